@@ -380,9 +380,59 @@ def check_gui(root):
     return problems
 
 
+# The README's Layout paragraph on src/gui says the GUI's table in words. Each name it writes in
+# backticks must be a unit of the table (a folder's last part will do) or a file of one, and the names
+# must come in the table's order, from the foundation to the application, every layer named.
+README_WORDS = ("src/gui", "HalvorenGUI", "gui", "modules/<Area>", "windows/<Window>", "GUI_", "scripts/check-layers.py")
+GUI_LAYER_LISTS = (G1B, G2, G3, G4, G5, G6, G7, G8)
+
+
+def gui_layer_of(unit):
+    """1 for the foundation … 8 for the windows, 9 for the application."""
+    for index, units in enumerate(GUI_LAYER_LISTS, 1):
+        if unit in units:
+            return index
+    return len(GUI_LAYER_LISTS) + 1
+
+
+def check_readme(root):
+    path = os.path.join(root, "README.md")
+    gui = os.path.join(os.path.abspath(root), "src", "gui")
+    if not os.path.isfile(path) or not os.path.isdir(gui):
+        return []
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    match = re.search(r"^- `src/gui`.*?(?=^- `|^#|\Z)", text, re.M | re.S)
+    if not match:
+        return ["README.md: no Layout item for `src/gui` that says the GUI's layers"]
+    stems = {}
+    for file in gui_files(gui):
+        unit = gui_unit(file)
+        if unit:
+            stems.setdefault(os.path.splitext(os.path.basename(file))[0].replace(".h", ""), unit)
+    problems, last, named = [], (0, None), set()
+    for word in re.findall(r"`([^`]+)`", match.group(0)):
+        if word in README_WORDS:
+            continue
+        unit = next((u for u in (word, "modules/" + word, "windows/" + word) if u in GUI_MAY_USE), None) or stems.get(word)
+        if unit is None:
+            problems.append(f"README.md: `{word}` in the GUI's Layout item is no folder or file of src/gui")
+            continue
+        layer = gui_layer_of(unit)
+        named.add(layer)
+        if layer < last[0]:
+            problems.append(f"README.md: `{word}` ({unit}, layer {layer}) is named after `{last[1]}` (layer {last[0]}):"
+                            f" the GUI's Layout item must follow the table of scripts/check-layers.py")
+        last = max(last, (layer, word), key=lambda item: item[0])
+    for layer in range(1, len(GUI_LAYER_LISTS) + 2):
+        if layer not in named:
+            problems.append(f"README.md: the GUI's Layout item names no folder of layer {layer} of scripts/check-layers.py")
+    return problems
+
+
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
-    problems = check(root) + check_gui(root) + check_native(root)
+    problems = check(root) + check_gui(root) + check_native(root) + check_readme(root)
     for problem in problems:
         print(problem)
     if problems:

@@ -196,6 +196,15 @@ public:
         std::nth_element(samples.begin(), at, samples.end());
         return *at * 8 / rateKbps;
     }
+    // The queue delay in ms of every sample, ten to a line (HALVOREN_BENCH_TRACE set).
+    void Trace(int index, int rateKbps)
+    {
+        std::lock_guard lock(mutex);
+        const auto& samples = backlogs[index];
+        for (size_t i = 0; i < samples.size(); ++i)
+            std::fprintf(stderr, "%s%4.0f", i % 10 ? " " : (i ? "\n" : ""), samples[i] * 8 / rateKbps);
+        std::fprintf(stderr, "\n");
+    }
 
 private:
     std::atomic<bool> running {true};
@@ -308,8 +317,31 @@ void NarrowLink(benchmark::State& state)
         const auto sentAtStart = bottlenecks.Counted();
         const int64_t from = Test::WallClockMs();
         BacklogSampler sampler(bottlenecks);
+        // HALVOREN_BENCH_TRACE set: our sender's target, key frames, frames given up and key-frame
+        // requests every 100 ms, beside the queue's trace.
+        std::atomic<bool> tracing {qEnvironmentVariableIsSet("HALVOREN_BENCH_TRACE") && rate};
+        std::thread tracer([&] {
+            for (auto next = std::chrono::steady_clock::now(); tracing; next += kSampleEvery) {
+                auto waiter = RTC::make_ref_counted<Test::StatsWaiter>();
+                publisher.pc->GetStats(waiter.get());
+                WaitFor([&] { return waiter->Get() != nullptr; }, 1000);
+                if (auto report = waiter->Get())
+                    for (const auto* out : report->GetStatsOfType<RTC::RTCOutboundRtpStreamStats>())
+                        if (out->kind == "video")
+                            std::fprintf(stderr, "trace %lld target %.0f key %u dropped %u pli %u bytes %llu w %u\n",
+                                         (long long)Test::WallClockMs(), out->target_bitrate.value_or(0) / 1000,
+                                         out->key_frames_encoded.value_or(0), out->frames_dropped.value_or(0),
+                                         out->pli_count.value_or(0), (unsigned long long)out->bytes_sent.value_or(0),
+                                         out->frame_width.value_or(0));
+                std::this_thread::sleep_until(next + kSampleEvery);
+            }
+        });
         Pause(kRun);
+        tracing = false;
+        tracer.join();
         sampler.Stop();
+        if (qEnvironmentVariableIsSet("HALVOREN_BENCH_TRACE") && rate)
+            sampler.Trace(0, rate);
         const int64_t to = Test::WallClockMs();
         const auto queuesAtEnd = bottlenecks.Queues();
         const auto sentAtEnd = bottlenecks.Counted();

@@ -32,6 +32,7 @@ class CheckLayersTest(unittest.TestCase):
         for tree in ("src", "base", "HalvorenUI"):
             if os.path.isdir(os.path.join(ROOT, tree)):
                 shutil.copytree(os.path.join(ROOT, tree), os.path.join(cls.pristine, tree), ignore=ignore)
+        shutil.copy(os.path.join(ROOT, "README.md"), cls.pristine)
 
     @classmethod
     def tearDownClass(cls):
@@ -87,6 +88,27 @@ class CheckLayersTest(unittest.TestCase):
         result = self.run_check(tree)
         self.assertEqual(result.returncode, 1, result.stdout)
         self.assertIn("modules/Newcomer is not in the GUI's layer table", result.stdout)
+
+    def test_a_readme_that_says_the_gui_layers_otherwise_fails(self):
+        cases = [
+            # (text replaced in the README's GUI item, by what, what the check must say)
+            ("`Renderer`", "`LiveRoom`", "`VulkanWindow` (windows/VulkanWindow, layer 2) is named after `LiveRoom` (layer 7)"),
+            ("`Stream`", "`Streams`", "`Streams` in the GUI's Layout item is no folder or file of src/gui"),
+            ("(`StreamWindow`, `ThumbnailsWindow`, `ScreenshareOverlay`)", "", "names no folder of layer 6"),
+        ]
+        for old, new, message in cases:
+            with self.subTest(old=old, new=new):
+                tree = self.copy()
+                path = os.path.join(tree, "README.md")
+                with open(path, encoding="utf-8") as f:
+                    text = f.read()
+                start = text.index("- `src/gui`")
+                self.assertIn(old, text[start:])
+                with open(path, "w", encoding="utf-8") as f:
+                    f.write(text[:start] + text[start:].replace(old, new, 1))
+                result = self.run_check(tree)
+                self.assertEqual(result.returncode, 1, result.stdout)
+                self.assertIn(message, result.stdout)
 
     def test_a_table_with_a_cycle_is_refused(self):
         checker = load_checker()

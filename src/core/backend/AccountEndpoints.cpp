@@ -2,7 +2,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "backend/BackendAPIService.h"
+#include "backend/AccountEndpoints.h"
 #include "backend/Endpoints.h"
 #include "backend/FailureHandlers.h"
 #include "backend/ResponseParser.h"
@@ -33,11 +33,11 @@ QByteArray EmptyBody()
 }
 
 // One path segment of the sign-in, room-MFA, account and alert paths. Unlike the room paths' rule
-// (BackendAPIService::EscapePathSegment), e-mail addresses and the sub-delimiters go out as they are:
+// (BackendRequests::EscapePathSegment), e-mail addresses and the sub-delimiters go out as they are:
 // "noor+x@example.test" stays itself, while "/", "?", "#", "%" and spaces are still encoded.
 std::string EscapeAccountPathSegment(const std::string& segment)
 {
-    return BackendAPIService::EscapePathSegment(segment, "!$&'()*+,;=:@");
+    return BackendRequests::EscapePathSegment(segment, "!$&'()*+,;=:@");
 }
 
 void ValidateReply(const HTTP::Response& response)
@@ -47,7 +47,7 @@ void ValidateReply(const HTTP::Response& response)
 
 } // namespace
 
-QFuture<bool> BackendAPIService::IsLegacySSOAccount(const std::string& email) const
+QFuture<bool> AccountEndpoints::IsLegacySSOAccount(const std::string& email) const
 {
     auto isLegacy =
         httpClient_->Post(GetAuthUrl("should-use-legacy-sso"), {}, JsonBody({{"email", email}}))
@@ -57,13 +57,13 @@ QFuture<bool> BackendAPIService::IsLegacySSOAccount(const std::string& email) co
     return OnAnyFailure(std::move(isLegacy), []() { return false; });
 }
 
-QFuture<std::string> BackendAPIService::GuestLogin(const std::string& email, const std::string& displayName) const
+QFuture<std::string> AccountEndpoints::GuestLogin(const std::string& email, const std::string& displayName) const
 {
     return httpClient_->Post(GetAuthUrl("accounts/guest"), {}, JsonBody({{"displayName", displayName}, {"email", email}}))
         .then(kSync, [](const HTTP::Response& response) { return LoginEntity::Parse(response); });
 }
 
-QFuture<SSOAuthEntity> BackendAPIService::LegacySSOAuthorizationRequest(const std::string& email,
+QFuture<SSOAuthEntity> AccountEndpoints::LegacySSOAuthorizationRequest(const std::string& email,
                                                                        const std::string& secret) const
 {
     return httpClient_->Post(GetAdminApiAuthUrl("login/") + EscapeAccountPathSegment(email), {}, JsonBody({{"secret", secret}}))
@@ -76,7 +76,7 @@ QFuture<SSOAuthEntity> BackendAPIService::LegacySSOAuthorizationRequest(const st
         });
 }
 
-QFuture<std::string> BackendAPIService::LegacySSOLogin(const std::string& transactionId,
+QFuture<std::string> AccountEndpoints::LegacySSOLogin(const std::string& transactionId,
                                                       const std::string& secretText) const
 {
     return httpClient_
@@ -86,7 +86,7 @@ QFuture<std::string> BackendAPIService::LegacySSOLogin(const std::string& transa
         .then(kSync, [](const SSOLoginEntity& login) { return login.token; });
 }
 
-QFuture<VerifiedRoomMFAEntity> BackendAPIService::VerifyRoomMFA(const std::string& roomId, const std::string& code)
+QFuture<VerifiedRoomMFAEntity> AccountEndpoints::VerifyRoomMFA(const std::string& roomId, const std::string& code)
 {
     return httpClient_
         ->Post(GetAuthUrl("room/" + EscapeAccountPathSegment(roomId) + "/verifyMFA"), {},
@@ -94,7 +94,7 @@ QFuture<VerifiedRoomMFAEntity> BackendAPIService::VerifyRoomMFA(const std::strin
         .then(kSync, [](const HTTP::Response& response) { return Parse<VerifiedRoomMFAEntity>(response); });
 }
 
-QFuture<Auth0CredentialsEntity> BackendAPIService::StepUpAuthForRoomMFA(const std::string& roomId,
+QFuture<Auth0CredentialsEntity> AccountEndpoints::StepUpAuthForRoomMFA(const std::string& roomId,
                                                                        const std::string& code,
                                                                        const std::string& mfaToken)
 {
@@ -104,56 +104,56 @@ QFuture<Auth0CredentialsEntity> BackendAPIService::StepUpAuthForRoomMFA(const st
         .then(kSync, [](const HTTP::Response& response) { return Parse<Auth0CredentialsEntity>(response); });
 }
 
-QFuture<AccountInfoEntity> BackendAPIService::GetAccountInfo()
+QFuture<AccountInfoEntity> AccountEndpoints::GetAccountInfo()
 {
     return httpClient_->Get(GetAuthUrl("accounts/me"), {}, {}).then(kSync, [](const HTTP::Response& response) {
         return Parse<AccountInfoEntity>(response);
     });
 }
 
-QFuture<std::vector<CreditEntity>> BackendAPIService::GetUnusedCredits()
+QFuture<std::vector<CreditEntity>> AccountEndpoints::GetUnusedCredits()
 {
     return httpClient_->Get(GetAdminApiUrl("accounts/me/credits"), {}, {})
         .then(kSync, [](const HTTP::Response& response) { return ParseArray<CreditEntity>(response); });
 }
 
-QFuture<void> BackendAPIService::EditAccountName(const std::string& name)
+QFuture<void> AccountEndpoints::EditAccountName(const std::string& name)
 {
     return httpClient_->Patch(GetAuthUrl("accounts/me"), {}, JsonBody({{"displayName", name}})).then(kSync, ValidateReply);
 }
 
-QFuture<void> BackendAPIService::DeleteAccount()
+QFuture<void> AccountEndpoints::DeleteAccount()
 {
     return httpClient_->Delete(GetAuthUrl("accounts/me"), {}, {}, std::nullopt).then(kSync, ValidateReply);
 }
 
-QFuture<void> BackendAPIService::LogOut()
+QFuture<void> AccountEndpoints::LogOut()
 {
     return httpClient_->Get(GetAdminApiAuthUrl("logout"), {}, {}).then(kSync, ValidateReply);
 }
 
-QFuture<void> BackendAPIService::RequestPasswordReset()
+QFuture<void> AccountEndpoints::RequestPasswordReset()
 {
     return httpClient_->Post(GetAuthUrl("accounts/request-password-reset"), {}, EmptyBody()).then(kSync, ValidateReply);
 }
 
-QFuture<void> BackendAPIService::RequestMFAActivation()
+QFuture<void> AccountEndpoints::RequestMFAActivation()
 {
     return httpClient_->Post(GetAuthUrl("mfa/request-activation"), {}, EmptyBody()).then(kSync, ValidateReply);
 }
 
-QFuture<void> BackendAPIService::RequestMFADeactivation()
+QFuture<void> AccountEndpoints::RequestMFADeactivation()
 {
     return httpClient_->Post(GetAuthUrl("mfa/request-deactivation"), {}, EmptyBody()).then(kSync, ValidateReply);
 }
 
-QFuture<std::vector<AlertEntity>> BackendAPIService::GetActiveAlerts()
+QFuture<std::vector<AlertEntity>> AccountEndpoints::GetActiveAlerts()
 {
     return httpClient_->Get(GetAdminApiUrl("alerts/actives"), {}, {})
         .then(kSync, [](const HTTP::Response& response) { return ParseArray<AlertEntity>(response); });
 }
 
-QFuture<void> BackendAPIService::DismissAlert(const std::string& alertId)
+QFuture<void> AccountEndpoints::DismissAlert(const std::string& alertId)
 {
     return httpClient_->Post(GetAdminApiUrl("alerts/" + EscapeAccountPathSegment(alertId) + "/dismiss"), {}, EmptyBody())
         .then(kSync, ValidateReply);

@@ -2,7 +2,6 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
-#include <QUrl>
 
 #include "backend/Auth0Service.h"
 #include "backend/AuthRequestAdapter.h"
@@ -20,7 +19,7 @@ namespace {
 constexpr const char* kCategory = "Backend";
 }
 
-BackendAPIService::BackendAPIService()
+BackendAPIService::BackendAPIService() : SidecarEndpoints(static_cast<RoomEndpoints&>(*this))
 {
     TrustDevelopmentCertificateAuthority();
     // The client follows no redirect: one reaches the parsers as it is.
@@ -102,13 +101,7 @@ void BackendAPIService::ReloadConnectionConfig()
 void BackendAPIService::SaveConnectionInfo(const Configuration::ConnectionInfo& info, bool temporary)
 {
     DropTokenOnHostSwitch(info);
-    bool moved = false;
-    {
-        const std::lock_guard lock(connectionMutex_);
-        moved = info.hostname != connectionInfo_.hostname || info.port != connectionInfo_.port;
-        temporaryConnectionInfo_ = temporary;
-        connectionInfo_ = info;
-    }
+    const bool moved = AdoptConnectionInfo(info, temporary);
     if (!temporary)
         Configuration::SaveConnectionInfo(info);
     Auth0Service::Instance()->SetUp(info.hostname);
@@ -125,24 +118,6 @@ void BackendAPIService::OverrideConnectionInfo(const Configuration::ConnectionIn
     overriddenConnectionInfo_ = true;
     Auth0Service::Instance()->SetUp(info.hostname);
     CreateAuthRequestAdapter();
-}
-
-void BackendAPIService::SetConnectionInfo(const Configuration::ConnectionInfo& info)
-{
-    const std::lock_guard lock(connectionMutex_);
-    connectionInfo_ = info;
-}
-
-Configuration::ConnectionInfo BackendAPIService::GetConnectionInfo() const
-{
-    const std::lock_guard lock(connectionMutex_);
-    return connectionInfo_;
-}
-
-bool BackendAPIService::IsTemporaryConnectionInfo() const
-{
-    const std::lock_guard lock(connectionMutex_);
-    return temporaryConnectionInfo_;
 }
 
 void BackendAPIService::DropTokenOnHostSwitch(const Configuration::ConnectionInfo& next)
@@ -164,45 +139,6 @@ void BackendAPIService::CreateAuthRequestAdapter()
                                                           GetConnectionInfo());
     httpClient_->SetRequestAdapter(requestAdapter_);
     httpClient_->SetResponseAdapter(nullptr);
-}
-
-std::string BackendAPIService::GetBaseUrl() const
-{
-    const Configuration::ConnectionInfo current = GetConnectionInfo();
-    return "https://" + current.hostname + ":" + current.port;
-}
-
-std::string BackendAPIService::GetAuthUrl(const std::string& path) const
-{
-    return GetBaseUrl() + "/auth/" + path;
-}
-
-std::string BackendAPIService::GetAdminApiUrl(const std::string& path) const
-{
-    return GetBaseUrl() + "/admin-api/api/" + path;
-}
-
-std::string BackendAPIService::GetAdminApiAuthUrl(const std::string& path) const
-{
-    return GetBaseUrl() + "/admin-api/auth/" + path;
-}
-
-std::string BackendAPIService::GetModerationApiUrl(const std::string& path) const
-{
-    return GetBaseUrl() + "/moderation/" + path;
-}
-
-std::string BackendAPIService::GetIntegrationsApiUrl(DAMIntegrationType integration, const std::string& path) const
-{
-    return GetAdminApiUrl("integrations/" + GetIntegrationsApiName(integration) + "/" + path);
-}
-
-std::string BackendAPIService::EscapePathSegment(const std::string& segment, const QByteArray& keep)
-{
-    // "." and ".." would be resolved away by the URL, encoded or not; no identifier is either.
-    if (segment == "." || segment == "..")
-        return {};
-    return QUrl::toPercentEncoding(QString::fromStdString(segment), keep).toStdString();
 }
 
 } // namespace Halvoren::Backend

@@ -1,7 +1,7 @@
 // The room-chat endpoints of the backend service.
 #include <QDateTime>
 
-#include "backend/BackendAPIService.h"
+#include "backend/ChatEndpoints.h"
 #include "backend/Endpoints.h"
 #include "backend/ResponseParser.h"
 #include "backend/transport/Client.h"
@@ -15,7 +15,7 @@ namespace {
 
 std::string ChatsPath(const std::string& roomId)
 {
-    return "rooms/" + BackendAPIService::EscapePathSegment(roomId) + "/chats";
+    return "rooms/" + BackendRequests::EscapePathSegment(roomId) + "/chats";
 }
 
 // A download bound: ISO 8601 without fractions, a local time without zone, a UTC one with "Z".
@@ -26,7 +26,7 @@ QJsonObject Bound(const QDateTime& time)
 
 } // namespace
 
-QFuture<std::pair<std::vector<ChatMessageEntity>, PageEntity>> BackendAPIService::GetChatPage(const std::string& roomId,
+QFuture<std::pair<std::vector<ChatMessageEntity>, PageEntity>> ChatEndpoints::GetChatPage(const std::string& roomId,
                                                                                              const PageSettings& page)
 {
     // The chat list has one order; the settings' sort is not sent.
@@ -36,13 +36,13 @@ QFuture<std::pair<std::vector<ChatMessageEntity>, PageEntity>> BackendAPIService
         .then(kSync, ParseArray<ChatMessageEntity, PageEntity, ErrorEntity>);
 }
 
-QFuture<ChatMessageEntity> BackendAPIService::GetChatMessage(const std::string& roomId, const std::string& messageId)
+QFuture<ChatMessageEntity> ChatEndpoints::GetChatMessage(const std::string& roomId, const std::string& messageId)
 {
     return httpClient_->Get(GetAdminApiUrl(ChatsPath(roomId) + "/" + EscapePathSegment(messageId)), {}, {})
         .then(kSync, Parse<ChatMessageEntity>);
 }
 
-QFuture<void> BackendAPIService::CreateChatMessage(const std::string& roomId, const std::string& content,
+QFuture<void> ChatEndpoints::CreateChatMessage(const std::string& roomId, const std::string& content,
                                                    int sessionTime)
 {
     QJsonObject message{{"content", QString::fromStdString(content)}, {"room_id", QString::fromStdString(roomId)}};
@@ -53,7 +53,7 @@ QFuture<void> BackendAPIService::CreateChatMessage(const std::string& roomId, co
         .then(kSync, Validate<ErrorEntity>);
 }
 
-QFuture<void> BackendAPIService::UpdateChatMessage(const std::string& roomId, const std::string& messageId,
+QFuture<void> ChatEndpoints::UpdateChatMessage(const std::string& roomId, const std::string& messageId,
                                                    const std::string& content)
 {
     const QJsonObject message{{"content", QString::fromStdString(content)}, {"id", QString::fromStdString(messageId)}};
@@ -61,20 +61,20 @@ QFuture<void> BackendAPIService::UpdateChatMessage(const std::string& roomId, co
         .then(kSync, Validate<ErrorEntity>);
 }
 
-QFuture<void> BackendAPIService::DeleteChatMessage(const std::string& roomId, const std::string& messageId)
+QFuture<void> ChatEndpoints::DeleteChatMessage(const std::string& roomId, const std::string& messageId)
 {
     return httpClient_->Delete(GetAdminApiUrl(ChatsPath(roomId) + "/" + EscapePathSegment(messageId)), {}, {},
                                std::nullopt)
         .then(kSync, Validate<ErrorEntity>);
 }
 
-QFuture<void> BackendAPIService::ClearChatMessages(const std::string& roomId)
+QFuture<void> ChatEndpoints::ClearChatMessages(const std::string& roomId)
 {
     return httpClient_->Delete(GetAdminApiUrl(ChatsPath(roomId) + "/clear"), {}, {}, std::nullopt)
         .then(kSync, Validate<ErrorEntity>);
 }
 
-QFuture<std::vector<ChatMessageEntity>> BackendAPIService::DownloadChatMessages(const QDateTime& start,
+QFuture<std::vector<ChatMessageEntity>> ChatEndpoints::DownloadChatMessages(const QDateTime& start,
                                                                                 const QDateTime& end,
                                                                                 const std::string& roomId)
 {

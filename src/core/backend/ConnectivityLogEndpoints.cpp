@@ -1,5 +1,5 @@
 // The participants' connectivity-record endpoints of the backend service.
-#include "backend/BackendAPIService.h"
+#include "backend/ConnectivityLogEndpoints.h"
 #include "backend/Endpoints.h"
 #include "backend/ResponseParser.h"
 #include "backend/transport/Client.h"
@@ -39,14 +39,14 @@ QByteArray RecordBody(const ConnectivityStatsEntity& stats)
 
 } // namespace
 
-QFuture<void> BackendAPIService::SendParticipantConnectivityLog(const std::string& roomId,
+QFuture<void> ConnectivityLogEndpoints::SendParticipantConnectivityLog(const std::string& roomId,
                                                                 const ConnectivityStatsEntity& stats)
 {
     return httpClient_->Post(GetAdminApiUrl("connectivity_logs/" + EscapePathSegment(roomId)), {}, RecordBody(stats))
         .then(kSync, Validate<ErrorEntity>);
 }
 
-QFuture<std::optional<ConnectivityStatsEntity>> BackendAPIService::GetParticipantConnectivityLog(
+QFuture<std::optional<ConnectivityStatsEntity>> ConnectivityLogEndpoints::GetParticipantConnectivityLog(
     const std::string& roomId, const std::string& streamId)
 {
     return httpClient_

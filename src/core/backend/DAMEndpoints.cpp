@@ -1,6 +1,6 @@
 // The asset-library integrations: connecting an account, browsing it through the service, and
 // locating the room's asset-playback sidecar. Tokens in replies are handed on, never logged.
-#include "backend/BackendAPIService.h"
+#include "backend/DAMEndpoints.h"
 #include "backend/Endpoints.h"
 #include "backend/ResponseParser.h"
 #include "backend/transport/Client.h"
@@ -19,7 +19,7 @@ std::string IntegrationPath(DAMIntegrationType type)
 
 std::string RoomSidecarPath(const std::string& roomId, const std::string& leaf)
 {
-    return "rooms/" + BackendAPIService::EscapePathSegment(roomId) + "/sidecar/" + leaf;
+    return "rooms/" + BackendRequests::EscapePathSegment(roomId) + "/sidecar/" + leaf;
 }
 
 HTTP::StringMap PageQuery(const PageSettings& page)
@@ -42,43 +42,43 @@ std::string AuthorizationLocation(const HTTP::Response& response)
 
 } // namespace
 
-QFuture<std::string> BackendAPIService::GetDAMAuthorizationURL(DAMIntegrationType type)
+QFuture<std::string> DAMEndpoints::GetDAMAuthorizationURL(DAMIntegrationType type)
 {
     return httpClient_->Get(GetAuthUrl(IntegrationPath(type)), {}, {}).then(kSync, AuthorizationLocation);
 }
 
-QFuture<std::string> BackendAPIService::GetDAMToken(DAMIntegrationType type)
+QFuture<std::string> DAMEndpoints::GetDAMToken(DAMIntegrationType type)
 {
     return httpClient_->Get(GetAuthUrl("integrations/token/" + GetIntegrationsApiName(type)), {}, {})
         .then(kSync, Parse<IntegrationsAuthTokenEntity>)
         .then(kSync, [](const IntegrationsAuthTokenEntity& entity) { return entity.accessToken; });
 }
 
-QFuture<void> BackendAPIService::DAMSignOut(DAMIntegrationType type)
+QFuture<void> DAMEndpoints::DAMSignOut(DAMIntegrationType type)
 {
     return httpClient_->Delete(GetAuthUrl(IntegrationPath(type)), {}, {}, std::nullopt)
         .then(kSync, Validate<ErrorEntity>);
 }
 
-QFuture<DAMSidecarEntity> BackendAPIService::GetDAMSidecarData(const std::string& roomId)
+QFuture<DAMSidecarEntity> DAMEndpoints::GetDAMSidecarData(const std::string& roomId)
 {
     return httpClient_->Post(GetAdminApiUrl(RoomSidecarPath(roomId, "dam")), {}, NoBody())
         .then(kSync, Parse<DAMSidecarEntity>);
 }
 
-QFuture<std::string> BackendAPIService::GetDAMSidecarAuthToken(const std::string& roomId)
+QFuture<std::string> DAMEndpoints::GetDAMSidecarAuthToken(const std::string& roomId)
 {
     return httpClient_->Get(GetAdminApiUrl(RoomSidecarPath(roomId, "authorization")), {}, {})
         .then(kSync, Parse<SidecarAuthTokenEntity>)
         .then(kSync, [](const SidecarAuthTokenEntity& entity) { return entity.token; });
 }
 
-QFuture<std::vector<DAMProjectEntity>> BackendAPIService::GetDAMProjects(DAMIntegrationType type)
+QFuture<std::vector<DAMProjectEntity>> DAMEndpoints::GetDAMProjects(DAMIntegrationType type)
 {
     return httpClient_->Get(GetIntegrationsApiUrl(type, "projects"), {}, {}).then(kSync, ParseArray<DAMProjectEntity>);
 }
 
-QFuture<std::pair<DAMFolderEntity, PageEntity>> BackendAPIService::GetDAMFolder(DAMIntegrationType type,
+QFuture<std::pair<DAMFolderEntity, PageEntity>> DAMEndpoints::GetDAMFolder(DAMIntegrationType type,
                                                                                 const std::string& folderId,
                                                                                 const PageSettings& page)
 {
@@ -91,7 +91,7 @@ QFuture<std::pair<DAMFolderEntity, PageEntity>> BackendAPIService::GetDAMFolder(
 }
 
 QFuture<std::pair<std::vector<DAMItemEntity>, PageEntity>>
-BackendAPIService::FilterDAMFiles(DAMIntegrationType type, const std::string& search, const PageSettings& page)
+DAMEndpoints::FilterDAMFiles(DAMIntegrationType type, const std::string& search, const PageSettings& page)
 {
     HTTP::StringMap query = PageQuery(page);
     query.emplace("filter", "name=\"" + search + "\"");
@@ -99,13 +99,13 @@ BackendAPIService::FilterDAMFiles(DAMIntegrationType type, const std::string& se
         .then(kSync, ParseArray<DAMItemEntity, PageEntity, ErrorEntity>);
 }
 
-QFuture<DAMItemEntity> BackendAPIService::GetDAMFileData(DAMIntegrationType type, const std::string& fileId)
+QFuture<DAMItemEntity> DAMEndpoints::GetDAMFileData(DAMIntegrationType type, const std::string& fileId)
 {
     return httpClient_->Get(GetIntegrationsApiUrl(type, "files/" + EscapePathSegment(fileId)), {}, {})
         .then(kSync, Parse<DAMItemEntity>);
 }
 
-QFuture<QByteArray> BackendAPIService::GetDAMImageData(DAMIntegrationType type, const std::string& fileId)
+QFuture<QByteArray> DAMEndpoints::GetDAMImageData(DAMIntegrationType type, const std::string& fileId)
 {
     // The bytes are the image, whatever the status: the consumer decodes or drops them.
     return httpClient_->Get(GetIntegrationsApiUrl(type, "files/" + EscapePathSegment(fileId) + "/thumbnail"), {}, {})

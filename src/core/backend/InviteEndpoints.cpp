@@ -1,7 +1,7 @@
 // Single-use room links, invitations by e-mail, and set-top devices attached from the dashboard.
 #include <QJsonArray>
 
-#include "backend/BackendAPIService.h"
+#include "backend/InviteEndpoints.h"
 #include "backend/Endpoints.h"
 #include "backend/ResponseParser.h"
 #include "backend/transport/Client.h"
@@ -21,42 +21,42 @@ QByteArray SpecialInviteBody(const std::string& code)
 
 std::string SpecialInvitePath(const std::string& roomId, const char* action)
 {
-    return "rooms/" + BackendAPIService::EscapePathSegment(roomId) + "/invites/special/" + action;
+    return "rooms/" + BackendRequests::EscapePathSegment(roomId) + "/invites/special/" + action;
 }
 
 std::string InvitesPath(const std::string& roomId)
 {
-    return "rooms/" + BackendAPIService::EscapePathSegment(roomId) + "/invites";
+    return "rooms/" + BackendRequests::EscapePathSegment(roomId) + "/invites";
 }
 
 } // namespace
 
-QFuture<SpecialInviteExpirationTimeEntity> BackendAPIService::GetSpecialInviteExpiration(const std::string& roomId)
+QFuture<SpecialInviteExpirationTimeEntity> InviteEndpoints::GetSpecialInviteExpiration(const std::string& roomId)
 {
     return httpClient_->Get(GetAdminApiUrl(SpecialInvitePath(roomId, "expiration")), {}, {})
         .then(kSync, ParseValue<SpecialInviteExpirationTimeEntity>);
 }
 
-QFuture<GeneratedSpecialInviteEntity> BackendAPIService::GenerateSpecialInvite(const std::string& roomId)
+QFuture<GeneratedSpecialInviteEntity> InviteEndpoints::GenerateSpecialInvite(const std::string& roomId)
 {
     return httpClient_->Get(GetAdminApiUrl(SpecialInvitePath(roomId, "generate")), {}, {})
         .then(kSync, ParseValue<GeneratedSpecialInviteEntity>);
 }
 
-QFuture<void> BackendAPIService::ActivateSpecialInvite(const std::string& roomId, const std::string& code)
+QFuture<void> InviteEndpoints::ActivateSpecialInvite(const std::string& roomId, const std::string& code)
 {
     return httpClient_->Post(GetAdminApiUrl(SpecialInvitePath(roomId, "activate")), {}, SpecialInviteBody(code))
         .then(kSync, Validate<ErrorEntity>);
 }
 
-QFuture<ValidatedSpecialInviteEntity> BackendAPIService::ValidateSpecialInvite(const std::string& roomId,
+QFuture<ValidatedSpecialInviteEntity> InviteEndpoints::ValidateSpecialInvite(const std::string& roomId,
                                                                               const std::string& code)
 {
     return httpClient_->Post(GetAdminApiUrl(SpecialInvitePath(roomId, "validateSpecial")), {}, SpecialInviteBody(code))
         .then(kSync, Parse<ValidatedSpecialInviteEntity>);
 }
 
-QFuture<AcceptedSpecialInviteEntity> BackendAPIService::AcceptSpecialInvite(const std::string& roomId,
+QFuture<AcceptedSpecialInviteEntity> InviteEndpoints::AcceptSpecialInvite(const std::string& roomId,
                                                                            const std::string& code)
 {
     return httpClient_->Post(GetAdminApiUrl(SpecialInvitePath(roomId, "accept")), {}, SpecialInviteBody(code))
@@ -68,12 +68,12 @@ QFuture<AcceptedSpecialInviteEntity> BackendAPIService::AcceptSpecialInvite(cons
         });
 }
 
-QFuture<RoomInviteEntity> BackendAPIService::InvitesByRoomId(const std::string& roomId)
+QFuture<RoomInviteEntity> InviteEndpoints::InvitesByRoomId(const std::string& roomId)
 {
     return httpClient_->Get(GetAdminApiUrl(InvitesPath(roomId)), {}, {}).then(kSync, Parse<RoomInviteEntity>);
 }
 
-QFuture<void> BackendAPIService::CreateRoomInvite(const std::string& roomId, QList<QVariant> emails,
+QFuture<void> InviteEndpoints::CreateRoomInvite(const std::string& roomId, QList<QVariant> emails,
                                                   RoomInviteEntity::InviteRole role)
 {
     const QJsonObject body{{"emails", QJsonArray::fromVariantList(emails)},
@@ -81,7 +81,7 @@ QFuture<void> BackendAPIService::CreateRoomInvite(const std::string& roomId, QLi
     return httpClient_->Post(GetAdminApiUrl(InvitesPath(roomId)), {}, Body(body)).then(kSync, Validate<ErrorEntity>);
 }
 
-QFuture<void> BackendAPIService::DeleteRoomInvite(const std::string& roomId, const std::string& email,
+QFuture<void> InviteEndpoints::DeleteRoomInvite(const std::string& roomId, const std::string& email,
                                                   RoomInviteEntity::InviteRole role)
 {
     const QJsonObject body{{"email", QString::fromStdString(email)}, {"role", RoomInviteEntity::RoleToPayloadKey(role)}};
@@ -89,7 +89,7 @@ QFuture<void> BackendAPIService::DeleteRoomInvite(const std::string& roomId, con
         .then(kSync, Validate<ErrorEntity>);
 }
 
-QFuture<void> BackendAPIService::AttachDevice(const std::string& roomId, const std::string& code, bool reusable)
+QFuture<void> InviteEndpoints::AttachDevice(const std::string& roomId, const std::string& code, bool reusable)
 {
     const QJsonObject body{{"code", QString::fromStdString(code)}, {"reusable", reusable}};
     return httpClient_

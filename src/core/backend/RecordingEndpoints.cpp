@@ -1,5 +1,5 @@
 // The cloud-recording endpoints of the backend service.
-#include "backend/BackendAPIService.h"
+#include "backend/RecordingEndpoints.h"
 #include "backend/Endpoints.h"
 #include "backend/RecordingSettingsEntity.h"
 #include "backend/ResponseParser.h"
@@ -15,12 +15,12 @@ namespace {
 
 std::string RecordingsPath(const std::string& roomId)
 {
-    return "rooms/" + BackendAPIService::EscapePathSegment(roomId) + "/recordings/";
+    return "rooms/" + BackendRequests::EscapePathSegment(roomId) + "/recordings/";
 }
 
 } // namespace
 
-QFuture<void> BackendAPIService::StartRecording(const std::string& roomId, const std::string& recordingId,
+QFuture<void> RecordingEndpoints::StartRecording(const std::string& roomId, const std::string& recordingId,
                                                 const RecordingSettingsEntity& settings)
 {
     QJsonObject body = settings.ToJson();
@@ -30,18 +30,18 @@ QFuture<void> BackendAPIService::StartRecording(const std::string& roomId, const
         .then(kSync, Validate<ErrorEntity>);
 }
 
-QFuture<void> BackendAPIService::StopRecording(const std::string& roomId)
+QFuture<void> RecordingEndpoints::StopRecording(const std::string& roomId)
 {
     return httpClient_->Post(GetAdminApiUrl(RecordingsPath(roomId) + "stop"), {}, NoBody())
         .then(kSync, Validate<ErrorEntity>);
 }
 
-QFuture<RecordingEntity> BackendAPIService::GetInProgressRecording(const std::string& roomId)
+QFuture<RecordingEntity> RecordingEndpoints::GetInProgressRecording(const std::string& roomId)
 {
     return httpClient_->Get(GetAdminApiUrl(RecordingsPath(roomId) + "inProgress"), {}, {}).then(kSync, Parse<RecordingEntity>);
 }
 
-QFuture<RecordingEntity> BackendAPIService::GetRecording(const std::string& roomId, const std::string& recordingId)
+QFuture<RecordingEntity> RecordingEndpoints::GetRecording(const std::string& roomId, const std::string& recordingId)
 {
     return httpClient_->Get(GetAdminApiUrl(RecordingsPath(roomId) + EscapePathSegment(recordingId)), {}, {})
         .then(kSync, Parse<RecordingEntity>);

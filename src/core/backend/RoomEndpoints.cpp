@@ -1,5 +1,5 @@
 // Rooms, the dashboard, room access by link and the room's connection information.
-#include "backend/BackendAPIService.h"
+#include "backend/RoomEndpoints.h"
 #include "backend/Endpoints.h"
 #include "backend/ResponseParser.h"
 #include "backend/transport/Client.h"
@@ -9,24 +9,24 @@ namespace Halvoren::Backend {
 using Endpoints::Body;
 using Endpoints::kSync;
 
-QFuture<RoomAccessEntity> BackendAPIService::GetRoomAccessByHash(const std::string& hash)
+QFuture<RoomAccessEntity> RoomEndpoints::GetRoomAccessByHash(const std::string& hash)
 {
     return httpClient_->Get(GetAdminApiUrl("rooms/byHash/" + EscapePathSegment(hash) + "/access"), {}, {})
         .then(kSync, Parse<RoomAccessEntity>);
 }
 
-QFuture<std::vector<DashboardRoomEntity>> BackendAPIService::GetDashboardRooms()
+QFuture<std::vector<DashboardRoomEntity>> RoomEndpoints::GetDashboardRooms()
 {
     return httpClient_->Get(GetAdminApiUrl("dashboard/me/rooms"), {}, {})
         .then(kSync, ParseArray<DashboardRoomEntity>);
 }
 
-QFuture<RoomEntity> BackendAPIService::GetRoomByID(const std::string& roomId)
+QFuture<RoomEntity> RoomEndpoints::GetRoomByID(const std::string& roomId)
 {
     return httpClient_->Get(GetAdminApiUrl("rooms/" + EscapePathSegment(roomId)), {}, {}).then(kSync, Parse<RoomEntity>);
 }
 
-QFuture<DashboardRoomEntity> BackendAPIService::CreateRoom(const std::string& creditAssignmentId,
+QFuture<DashboardRoomEntity> RoomEndpoints::CreateRoom(const std::string& creditAssignmentId,
                                                           const std::string& roomName, bool isPublic)
 {
     const QJsonObject body{{"creditAssignmentId", QString::fromStdString(creditAssignmentId)},
@@ -35,7 +35,7 @@ QFuture<DashboardRoomEntity> BackendAPIService::CreateRoom(const std::string& cr
     return httpClient_->Post(GetAdminApiUrl("rooms/"), {}, Body(body)).then(kSync, Parse<DashboardRoomEntity>);
 }
 
-QFuture<void> BackendAPIService::EditRoom(const std::string& roomId, const std::string& displayName, bool isPublic)
+QFuture<void> RoomEndpoints::EditRoom(const std::string& roomId, const std::string& displayName, bool isPublic)
 {
     // The edit body names the same properties as creation in snake case.
     const QJsonObject body{{"display_name", QString::fromStdString(displayName)}, {"is_public", isPublic}};
@@ -43,20 +43,20 @@ QFuture<void> BackendAPIService::EditRoom(const std::string& roomId, const std::
         .then(kSync, Validate<ErrorEntity>);
 }
 
-QFuture<void> BackendAPIService::DeleteRoom(const std::string& roomId)
+QFuture<void> RoomEndpoints::DeleteRoom(const std::string& roomId)
 {
     return httpClient_->Delete(GetAdminApiUrl("rooms/" + EscapePathSegment(roomId)), {}, {}, std::nullopt)
         .then(kSync, Validate<ErrorEntity>);
 }
 
-QFuture<void> BackendAPIService::RemoveRoomFromDashboard(const std::string& roomId)
+QFuture<void> RoomEndpoints::RemoveRoomFromDashboard(const std::string& roomId)
 {
     return httpClient_
         ->Delete(GetAdminApiUrl("rooms/" + EscapePathSegment(roomId) + "/remove-from-dashboard"), {}, {}, std::nullopt)
         .then(kSync, Validate<ErrorEntity>);
 }
 
-QFuture<RoomConnectionInfo> BackendAPIService::GetRoomConnectionInfo(const std::string& roomId)
+QFuture<RoomConnectionInfo> RoomEndpoints::GetRoomConnectionInfo(const std::string& roomId)
 {
     return httpClient_->Get(GetAdminApiUrl("rooms/" + EscapePathSegment(roomId) + "/server"), {}, {})
         .then(kSync, Parse<RoomConnectionInfoEntity>)
@@ -65,7 +65,7 @@ QFuture<RoomConnectionInfo> BackendAPIService::GetRoomConnectionInfo(const std::
         });
 }
 
-QFuture<void> BackendAPIService::ClaimMediaParticipant(const std::string& roomId, const std::string& participantId)
+QFuture<void> RoomEndpoints::ClaimMediaParticipant(const std::string& roomId, const std::string& participantId)
 {
     return httpClient_
         ->Post(GetAdminApiUrl("rooms/" + EscapePathSegment(roomId) + "/mediaParticipants"), {},
@@ -73,7 +73,7 @@ QFuture<void> BackendAPIService::ClaimMediaParticipant(const std::string& roomId
         .then(kSync, Validate<ErrorEntity>);
 }
 
-QFuture<void> BackendAPIService::RenewMediaParticipant(const std::string& roomId, const std::string& participantId)
+QFuture<void> RoomEndpoints::RenewMediaParticipant(const std::string& roomId, const std::string& participantId)
 {
     return httpClient_
         ->Patch(GetAdminApiUrl("rooms/" + EscapePathSegment(roomId) + "/mediaParticipants"), {},
@@ -81,7 +81,7 @@ QFuture<void> BackendAPIService::RenewMediaParticipant(const std::string& roomId
         .then(kSync, Validate<ErrorEntity>);
 }
 
-QFuture<void> BackendAPIService::WithdrawMediaParticipant(const std::string& roomId, const std::string& participantId)
+QFuture<void> RoomEndpoints::WithdrawMediaParticipant(const std::string& roomId, const std::string& participantId)
 {
     return httpClient_
         ->Delete(GetAdminApiUrl("rooms/" + EscapePathSegment(roomId) + "/mediaParticipants"), {}, {},
@@ -89,7 +89,7 @@ QFuture<void> BackendAPIService::WithdrawMediaParticipant(const std::string& roo
         .then(kSync, Validate<ErrorEntity>);
 }
 
-QFuture<std::vector<MediaParticipantEntity>> BackendAPIService::GetMediaParticipants(const std::string& roomId)
+QFuture<std::vector<MediaParticipantEntity>> RoomEndpoints::GetMediaParticipants(const std::string& roomId)
 {
     return httpClient_->Get(GetAdminApiUrl("rooms/" + EscapePathSegment(roomId) + "/mediaParticipants"), {}, {})
         .then(kSync, ParseArray<MediaParticipantEntity>);

@@ -3,9 +3,10 @@
 // before any request.
 #include <stdexcept>
 
-#include "backend/BackendAPIService.h"
+#include "backend/SidecarEndpoints.h"
 #include "backend/Endpoints.h"
 #include "backend/ResponseParser.h"
+#include "backend/RoomEndpoints.h"
 #include "backend/transport/Client.h"
 #include "log/Logger.h"
 
@@ -33,20 +34,20 @@ auto LogResponse(const char* format)
 
 std::string SidecarPath(const std::string& sidecarId)
 {
-    return "sidecars/" + BackendAPIService::EscapePathSegment(sidecarId);
+    return "sidecars/" + BackendRequests::EscapePathSegment(sidecarId);
 }
 
 std::string RoomSidecarsPath(const std::string& roomId)
 {
-    return "rooms/" + BackendAPIService::EscapePathSegment(roomId) + "/sidecars";
+    return "rooms/" + BackendRequests::EscapePathSegment(roomId) + "/sidecars";
 }
 
 // The room check, then `send` (which logs and issues the request), then the answer's log line.
 template <typename Send>
-QFuture<HTTP::Response> SendForCloudRoom(BackendAPIService& api, const std::string& roomId, const char* refusal,
+QFuture<HTTP::Response> SendForCloudRoom(RoomEndpoints& rooms, const std::string& roomId, const char* refusal,
                                          const char* responseFormat, Send send)
 {
-    return api.GetRoomConnectionInfo(roomId)
+    return rooms.GetRoomConnectionInfo(roomId)
         .then(kSync,
               [refusal, send = std::move(send)](const RoomConnectionInfo& info) {
                   if (info.isOnPrem)
@@ -59,9 +60,9 @@ QFuture<HTTP::Response> SendForCloudRoom(BackendAPIService& api, const std::stri
 
 } // namespace
 
-QFuture<SidecarEntity> BackendAPIService::StartSidecar(const std::string& roomId, SidecarType type)
+QFuture<SidecarEntity> SidecarEndpoints::StartSidecar(const std::string& roomId, SidecarType type)
 {
-    return SendForCloudRoom(*this, roomId, kCannotStart, "Sidecar create response: %s",
+    return SendForCloudRoom(rooms_, roomId, kCannotStart, "Sidecar create response: %s",
                             [this, roomId, type] {
                                 const std::string url = GetAdminApiUrl(RoomSidecarsPath(roomId));
                                 LOG(Logger::Debug, kCategory, "Starting sidecar (%s)", url.c_str());
@@ -71,9 +72,9 @@ QFuture<SidecarEntity> BackendAPIService::StartSidecar(const std::string& roomId
         .then(kSync, Parse<SidecarEntity>);
 }
 
-QFuture<SidecarEntity> BackendAPIService::GetSidecar(const std::string& roomId, const std::string& sidecarId)
+QFuture<SidecarEntity> SidecarEndpoints::GetSidecar(const std::string& roomId, const std::string& sidecarId)
 {
-    return SendForCloudRoom(*this, roomId, "Cannot get on-prem sidecars yet", "Sidecar info response: %s",
+    return SendForCloudRoom(rooms_, roomId, "Cannot get on-prem sidecars yet", "Sidecar info response: %s",
                             [this, sidecarId] {
                                 const std::string url = GetAdminApiUrl(SidecarPath(sidecarId));
                                 LOG(Logger::Debug, kCategory, "Getting sidecar info (%s)", url.c_str());
@@ -82,9 +83,9 @@ QFuture<SidecarEntity> BackendAPIService::GetSidecar(const std::string& roomId, 
         .then(kSync, Parse<SidecarEntity>);
 }
 
-QFuture<void> BackendAPIService::ConfigureSidecar(const std::string& roomId, const std::string& sidecarId)
+QFuture<void> SidecarEndpoints::ConfigureSidecar(const std::string& roomId, const std::string& sidecarId)
 {
-    return SendForCloudRoom(*this, roomId, "Cannot configure on-prem sidecars yet", "Sidecar configure response: %s",
+    return SendForCloudRoom(rooms_, roomId, "Cannot configure on-prem sidecars yet", "Sidecar configure response: %s",
                             [this, sidecarId] {
                                 const std::string url = GetAdminApiUrl(SidecarPath(sidecarId) + "/config");
                                 LOG(Logger::Debug, kCategory, "Configuring sidecar (%s)", url.c_str());
@@ -93,9 +94,9 @@ QFuture<void> BackendAPIService::ConfigureSidecar(const std::string& roomId, con
         .then(kSync, Validate<ErrorEntity>);
 }
 
-QFuture<SidecarListEntity> BackendAPIService::ListSidecars(const std::string& roomId)
+QFuture<SidecarListEntity> SidecarEndpoints::ListSidecars(const std::string& roomId)
 {
-    return SendForCloudRoom(*this, roomId, kCannotStart, "Sidecar list response: %s",
+    return SendForCloudRoom(rooms_, roomId, kCannotStart, "Sidecar list response: %s",
                             [this, roomId] {
                                 const std::string url = GetAdminApiUrl(RoomSidecarsPath(roomId));
                                 LOG(Logger::Debug, kCategory, "Listing sidecars (%s)", url.c_str());
@@ -104,14 +105,14 @@ QFuture<SidecarListEntity> BackendAPIService::ListSidecars(const std::string& ro
         .then(kSync, Parse<SidecarListEntity>);
 }
 
-QFuture<bool> BackendAPIService::IsSidecarsLimitReached(const std::string& roomId)
+QFuture<bool> SidecarEndpoints::IsSidecarsLimitReached(const std::string& roomId)
 {
     return ListSidecars(roomId).then(kSync, [](const SidecarListEntity& list) { return list.IsLimitReached(); });
 }
 
-QFuture<void> BackendAPIService::DestroyAllSidecars(const std::string& roomId)
+QFuture<void> SidecarEndpoints::DestroyAllSidecars(const std::string& roomId)
 {
-    return SendForCloudRoom(*this, roomId, kCannotDestroy, "Sidecar destroy response: %s",
+    return SendForCloudRoom(rooms_, roomId, kCannotDestroy, "Sidecar destroy response: %s",
                             [this, roomId] {
                                 const std::string url = GetAdminApiUrl(RoomSidecarsPath(roomId));
                                 LOG(Logger::Debug, kCategory, "Destroying all sidecars (%s)", url.c_str());
@@ -120,9 +121,9 @@ QFuture<void> BackendAPIService::DestroyAllSidecars(const std::string& roomId)
         .then(kSync, Validate<ErrorEntity>);
 }
 
-QFuture<void> BackendAPIService::DestroySidecar(const std::string& roomId, const std::string& sidecarId)
+QFuture<void> SidecarEndpoints::DestroySidecar(const std::string& roomId, const std::string& sidecarId)
 {
-    return SendForCloudRoom(*this, roomId, kCannotDestroy, "Sidecar destroy response: %s",
+    return SendForCloudRoom(rooms_, roomId, kCannotDestroy, "Sidecar destroy response: %s",
                             [this, sidecarId] {
                                 const std::string url = GetAdminApiUrl(SidecarPath(sidecarId));
                                 LOG(Logger::Debug, kCategory, "Destroying sidecar (%s)", url.c_str());
@@ -131,7 +132,7 @@ QFuture<void> BackendAPIService::DestroySidecar(const std::string& roomId, const
         .then(kSync, Validate<ErrorEntity>);
 }
 
-QFuture<void> BackendAPIService::DestroySidecarWithStreamKey(const std::string& sidecarId,
+QFuture<void> SidecarEndpoints::DestroySidecarWithStreamKey(const std::string& sidecarId,
                                                              const std::string& streamKey)
 {
     const std::string url = GetAdminApiUrl(SidecarPath(sidecarId) + "/internal");

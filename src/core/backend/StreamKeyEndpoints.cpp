@@ -1,6 +1,6 @@
 // The account's stream key and the broadcast-software configuration of a room. The key is a
 // credential: nothing here logs it, and it travels only in its header or a reply body.
-#include "backend/BackendAPIService.h"
+#include "backend/StreamKeyEndpoints.h"
 #include "backend/Endpoints.h"
 #include "backend/ResponseParser.h"
 #include "backend/transport/Client.h"
@@ -26,19 +26,19 @@ std::string CreatedStreamKey(const HTTP::Response& response)
 
 } // namespace
 
-QFuture<std::string> BackendAPIService::CreateStreamKey()
+QFuture<std::string> StreamKeyEndpoints::CreateStreamKey()
 {
     return httpClient_->Post(GetAdminApiUrl(kStreamKeyPath), {}, NoBody()).then(kSync, CreatedStreamKey);
 }
 
-QFuture<std::optional<std::string>> BackendAPIService::GetCurrentStreamKey()
+QFuture<std::optional<std::string>> StreamKeyEndpoints::GetCurrentStreamKey()
 {
     return httpClient_->Get(GetAdminApiUrl(kStreamKeyPath), {}, {})
         .then(kSync, Parse<StreamKeyEntity>)
         .then(kSync, [](const StreamKeyEntity& entity) { return entity.streamKey; });
 }
 
-QFuture<std::string> BackendAPIService::GetOrCreateStreamKey()
+QFuture<std::string> StreamKeyEndpoints::GetOrCreateStreamKey()
 {
     // The service outlives every call (process-wide instance).
     return GetCurrentStreamKey()
@@ -51,13 +51,13 @@ QFuture<std::string> BackendAPIService::GetOrCreateStreamKey()
         .unwrap();
 }
 
-QFuture<StreamConfigEntity> BackendAPIService::GetKLTStreamConfig(const std::string& roomId)
+QFuture<StreamConfigEntity> StreamKeyEndpoints::GetKLTStreamConfig(const std::string& roomId)
 {
     return httpClient_->Get(GetAdminApiUrl("rooms/" + EscapePathSegment(roomId) + "/streams/config"), {}, {})
         .then(kSync, Parse<StreamConfigEntity>);
 }
 
-QFuture<StreamKeyInfoEntity> BackendAPIService::GetStreamKeyInfo(const std::string& streamKey)
+QFuture<StreamKeyInfoEntity> StreamKeyEndpoints::GetStreamKeyInfo(const std::string& streamKey)
 {
     return httpClient_->Get(GetAdminApiUrl("stream_keys/info"), {{"x-stream-key", streamKey}}, {})
         .then(kSync, Parse<StreamKeyInfoEntity>);

@@ -9,19 +9,6 @@ constexpr Chromaticity kIlluminantC{0.310f, 0.316f};
 
 constexpr ColorSpaceChromaticities kBT709{{0.64f, 0.33f}, {0.30f, 0.60f}, {0.15f, 0.06f}, kD65};
 
-double ShoelaceArea(const std::vector<Chromaticity>& polygon)
-{
-    if (polygon.empty())
-        return 0.0;
-    double sum = 0.0;
-    for (size_t i = 0; i < polygon.size(); ++i) {
-        const auto& a = polygon[i];
-        const auto& b = polygon[(i + 1) % polygon.size()];
-        sum += static_cast<double>(a.x * b.y - a.y * b.x);
-    }
-    return sum / 2.0;
-}
-
 } // namespace
 
 ColorSpaceChromaticities ChromaticitiesForPrimaries(ColorSpacePrimaries primaries)
@@ -51,15 +38,17 @@ ColorSpaceChromaticities ChromaticitiesForPrimaries(ColorSpacePrimaries primarie
     }
 }
 
-double ColorSpaceChromaticities::CalculateOverlapWithColorSpace(ColorSpacePrimaries primaries) const
+double ShoelaceArea(const std::vector<Chromaticity>& polygon)
 {
-    const auto reference = ChromaticitiesForPrimaries(primaries);
-    const auto clipped = SutherlandHodgman::Clip({reference.red, reference.green, reference.blue}, {red, green, blue});
-    const auto& r = reference.red;
-    const auto& g = reference.green;
-    const auto& b = reference.blue;
-    const float bracket = r.x * g.y - r.y * g.x + g.x * b.y - g.y * b.x + b.x * r.y - b.y * r.x;
-    return ShoelaceArea(clipped) / (static_cast<double>(bracket) / 2.0);
+    if (polygon.empty())
+        return 0.0;
+    double sum = 0.0;
+    for (size_t i = 0; i < polygon.size(); ++i) {
+        const auto& a = polygon[i];
+        const auto& b = polygon[(i + 1) % polygon.size()];
+        sum += static_cast<double>(a.x * b.y - a.y * b.x);
+    }
+    return sum / 2.0;
 }
 
 namespace SutherlandHodgman {

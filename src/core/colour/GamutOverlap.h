@@ -9,6 +9,9 @@ namespace Halvoren {
 // Reference chromaticities of H.273 Table 2; primaries without an entry read as BT.709.
 ColorSpaceChromaticities ChromaticitiesForPrimaries(ColorSpacePrimaries primaries);
 
+// The signed area of a polygon in the xy plane: positive when its vertices run counter-clockwise.
+double ShoelaceArea(const std::vector<Chromaticity>& polygon);
+
 // Polygon clipping in the CIE 1931 xy plane; a polygon's last vertex joins its first.
 namespace SutherlandHodgman {
 

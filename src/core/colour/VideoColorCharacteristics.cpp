@@ -1,5 +1,9 @@
 #include "colour/VideoColorCharacteristics.h"
 
+#include "colour/GamutOverlap.h"
+#include "colour/VideoColorCharacteristicsWebRTC.h"
+#include "rtc/video/HdrMetadata.h"
+
 #include <cmath>
 #include <sstream>
 
@@ -336,6 +340,118 @@ std::string VideoColorCharacteristics::ToJSONString() const
     return "{\"primaries\":\"" + GetColorSpacePrimariesString() + "\",\"transfer\":\""
         + GetTransferCharacteristicString() + "\",\"matrix\":\"" + GetLumaChromaMatrixString()
         + "\",\"range\":\"" + GetVideoRangeString() + "\"}";
+}
+
+double ColorSpaceChromaticities::CalculateOverlapWithColorSpace(ColorSpacePrimaries primaries) const
+{
+    const auto reference = ChromaticitiesForPrimaries(primaries);
+    const auto clipped = SutherlandHodgman::Clip({reference.red, reference.green, reference.blue}, {red, green, blue});
+    const auto& r = reference.red;
+    const auto& g = reference.green;
+    const auto& b = reference.blue;
+    const float bracket = r.x * g.y - r.y * g.x + g.x * b.y - g.y * b.x + b.x * r.y - b.y * r.x;
+    return ShoelaceArea(clipped) / (static_cast<double>(bracket) / 2.0);
+}
+
+// Conversions to and from the WebRTC layer's colour space.
+
+namespace {
+
+RTC::HdrMasteringMetadata::Chromaticity ChromaticityToWebRTC(const Chromaticity& c)
+{
+    return {c.x, c.y};
+}
+
+Chromaticity ChromaticityFromWebRTC(const RTC::HdrMasteringMetadata::Chromaticity& c)
+{
+    return {c.x, c.y};
+}
+
+} // namespace
+
+RTC::HdrMasteringMetadata ColorSpaceChromaticities::ToWebRTC() const
+{
+    RTC::HdrMasteringMetadata metadata;
+    metadata.primary_r = ChromaticityToWebRTC(red);
+    metadata.primary_g = ChromaticityToWebRTC(green);
+    metadata.primary_b = ChromaticityToWebRTC(blue);
+    metadata.white_point = ChromaticityToWebRTC(white);
+    return metadata;
+}
+
+ColorSpaceChromaticities ColorSpaceChromaticities::FromWebRTC(const RTC::HdrMasteringMetadata& metadata)
+{
+    return {ChromaticityFromWebRTC(metadata.primary_r), ChromaticityFromWebRTC(metadata.primary_g),
+            ChromaticityFromWebRTC(metadata.primary_b), ChromaticityFromWebRTC(metadata.white_point)};
+}
+
+RTC::HdrMasteringMetadata MasteringDisplayColorVolume::ToWebRTC() const
+{
+    auto metadata = chromaticities.ToWebRTC();
+    metadata.luminance_max = maxLuminance;
+    metadata.luminance_min = minLuminance;
+    return metadata;
+}
+
+MasteringDisplayColorVolume MasteringDisplayColorVolume::FromWebRTC(const RTC::HdrMasteringMetadata& metadata)
+{
+    return {ColorSpaceChromaticities::FromWebRTC(metadata), metadata.luminance_min, metadata.luminance_max};
+}
+
+namespace {
+
+// Truncated toward zero; NaN and negative levels carry as 0, levels beyond the type saturate.
+uint32_t LightLevel(float value)
+{
+    if (!(value > 0.0f))
+        return 0;
+    if (value >= 4294967295.0f)
+        return UINT32_MAX;
+    return static_cast<uint32_t>(value);
+}
+
+} // namespace
+
+RTC::HdrMetadata HDRMetadata::ToWebRTC() const
+{
+    RTC::HdrMetadata metadata;
+    metadata.mastering_metadata = masteringDisplay.ToWebRTC();
+    metadata.max_content_light_level = LightLevel(maxCLL);
+    metadata.max_frame_average_light_level = LightLevel(maxFALL);
+    return metadata;
+}
+
+HDRMetadata HDRMetadata::FromWebRTC(const RTC::HdrMetadata& metadata)
+{
+    HDRMetadata hdr;
+    hdr.masteringDisplay = MasteringDisplayColorVolume::FromWebRTC(metadata.mastering_metadata);
+    hdr.maxCLL = static_cast<float>(static_cast<int32_t>(metadata.max_content_light_level));
+    hdr.maxFALL = static_cast<float>(static_cast<int32_t>(metadata.max_frame_average_light_level));
+    return hdr;
+}
+
+RTC::ColorSpace VideoColorCharacteristics::ToWebRTC() const
+{
+    std::optional<RTC::HdrMetadata> hdr;
+    if (hdrMetadata)
+        hdr = hdrMetadata->ToWebRTC();
+    return RTC::ColorSpace(GetWebRTCColorSpacePrimaries(colorSpacePrimaries),
+                           GetWebRTCTransferCharacteristic(transferCharacteristic),
+                           GetWebRTCLumaChromaMatrix(lumaChromaMatrix), GetWebRTCVideoRange(videoRange),
+                           RTC::ColorSpace::ChromaSiting::kUnspecified, RTC::ColorSpace::ChromaSiting::kUnspecified,
+                           hdr ? &*hdr : nullptr);
+}
+
+VideoColorCharacteristics VideoColorCharacteristics::FromWebRTC(const RTC::ColorSpace& colorSpace)
+{
+    VideoColorCharacteristics c;
+    c.colorSpacePrimaries = GetColorSpacePrimaries(colorSpace.primaries());
+    c.transferCharacteristic = GetTransferCharacteristic(colorSpace.transfer());
+    c.lumaChromaMatrix = GetLumaChromaMatrix(colorSpace.matrix());
+    c.videoRange = GetVideoRange(colorSpace.range());
+    if (const auto* hdr = colorSpace.hdr_metadata())
+        c.hdrMetadata = HDRMetadata::FromWebRTC(*hdr);
+    return c;
 }
 
 } // namespace Halvoren

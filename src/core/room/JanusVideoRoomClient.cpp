@@ -1,5 +1,6 @@
 #include "room/JanusVideoRoomClient.h"
 
+#include <atomic>
 #include <ctime>
 #include <random>
 
@@ -11,7 +12,12 @@
 
 #include "config/UntrustedJson.h"
 #include "log/Logger.h"
+#include "room/ICECandidate.h"
+#include "room/JanusJoinSequence.h"
 #include "room/JanusJson.h"
+#include "room/JanusParticipants.h"
+#include "room/JanusPublishing.h"
+#include "room/JanusRoomEvents.h"
 #include "room/RoomEnvironment.h"
 #include "room/VideoRoomConnection.h"
 #include "room/input/RemoteInputHandler.h"
@@ -94,7 +100,11 @@ JanusVideoRoomClient::JanusVideoRoomClient(std::weak_ptr<VideoRoomConnection> ow
     : owner_(std::move(owner)),
       subscriptionsEnabled_(subscriptionsEnabled),
       publishPrimaryStream_(publishPrimaryStream),
-      webSocket_(QString(), QWebSocketProtocol::Version13)
+      webSocket_(QString(), QWebSocketProtocol::Version13),
+      join_(std::make_unique<JanusJoinSequence>(*this)),
+      participants_(std::make_unique<JanusParticipants>(*this)),
+      publishing_(std::make_unique<JanusPublishing>(*this)),
+      events_(std::make_unique<JanusRoomEvents>(*this))
 {
     qRegisterMetaType<QAbstractSocket::SocketError>();
     connect(&webSocket_, &QWebSocket::connected, this, &JanusVideoRoomClient::OnWebSocketConnected);
@@ -198,27 +208,12 @@ void JanusVideoRoomClient::OnWebSocketConnected()
     LOG(Logger::Debug, kCategory, "Room WebSocket connected");
     attempts_.Connected();
     ++webSocketConnections_;
-    roomConnectionReported_ = false;
-    primaryStreamSetupStarted_ = false;
-    joinSequenceComplete_ = false;
-    primaryStreamPublished_ = false;
-    primaryStreamConnected_ = false;
-    participantCheckEnabled_ = false;
-    std::vector<std::string> ended;
-    {
-        // The join lists who is still in the room; the streams of the others are removed then.
-        std::lock_guard lock(participantsMutex_);
-        for (const auto& [id, participant] : remoteParticipants_) {
-            earlierStreams_.insert_or_assign(id, participant->streamId);
-            earlierAppearances_.insert_or_assign(id, participant->appearance);
-            ended.push_back(id);
-        }
-        remoteParticipants_.clear();
-    }
-    // Every subscription ended with the old connection, and what came over them.
-    for (const auto& id : ended)
+    join_->Reset();
+    // The join lists who is still in the room; the streams of the others are removed then. Every
+    // subscription ended with the old connection, and what came over them.
+    for (const auto& id : participants_->KeepAsEarlier())
         RemoteInputHandler::Instance()->ForgetParticipant(id);
-    StartSession();
+    join_->StartSession();
 }
 
 JanusVideoRoomClient::Message JanusVideoRoomClient::ComposeMessage(const json& request)
@@ -279,7 +274,7 @@ void JanusVideoRoomClient::ReportConnectionFailure()
 
 void JanusVideoRoomClient::OnTextMessageReceived(const QString& text)
 {
-    LogSubscriptionCountIfChanged();
+    participants_->LogSubscriptionCountIfChanged();
     lastMessageTime_ = std::chrono::system_clock::now();
     const std::string utf8 = text.toStdString();
     const auto parsed = UntrustedJson::Parse(utf8, UntrustedJson::kSignaling, kCategory, "WebSocket message");
@@ -310,43 +305,23 @@ void JanusVideoRoomClient::OnTextMessageReceived(const QString& text)
             if (code == kJanusErrorNoSuchSession)
                 return;
         }
-        if (!roomConnectionReported_)
+        if (!join_->RoomConnectionReported())
             ReportConnectionFailure();
         return;
     }
     if (janus == "webrtcup" && message.contains("sender")) {
-        const uint64_t handle = U64(message.at("sender"));
-        const std::string participantId = GetRemoteParticipantIDForHandleID(handle);
-        if (participantId.empty()) {
-            LOG(Logger::Debug, kCategory, "No remote participant ID found for handle ID %llu",
-                static_cast<unsigned long long>(handle));
-            SubscribeToIncomingStreamsIfNeeded();
-            return;
-        }
-        LOG(Logger::Debug, kCategory, "Correctly subscribed to publisher with handle ID %llu",
-            static_cast<unsigned long long>(handle));
-        bool allComplete = false;
-        {
-            std::lock_guard lock(participantsMutex_);
-            RemovePendingSubscription(participantId, &allComplete);
-            if (auto it = remoteParticipants_.find(participantId); it != remoteParticipants_.end()) {
-                it->second->subscribed = true;
-                it->second->feedAttempts = 0;
-                it->second->connectionFailures = 0;
-            }
-        }
-        ContinueAfterSubscription(allComplete);
+        participants_->OnSubscriptionUp(U64(message.at("sender")));
         return;
     }
     if (janus == "hangup" && message.contains("sender")) {
         // "Close PC", "DTLS alert" and the like follow a leaving or our own close; failed checks end a
         // subscription that nothing else would bring back.
-        const std::string participantId = GetRemoteParticipantIDForHandleID(U64(message.at("sender")));
+        const std::string participantId = participants_->GetRemoteParticipantIDForHandleID(U64(message.at("sender")));
         // Whatever the participant was let do came over that subscription, and ends with it.
         if (!participantId.empty())
             RemoteInputHandler::Instance()->ForgetParticipant(participantId);
         if (!participantId.empty() && String(message, "reason") == "ICE failed") {
-            ResubscribeAfterFailure(participantId, "Janus hung it up");
+            participants_->ResubscribeAfterFailure(participantId, "Janus hung it up");
             return;
         }
     }
@@ -356,10 +331,10 @@ void JanusVideoRoomClient::OnTextMessageReceived(const QString& text)
         const json& pluginData = Member(message, "plugindata");
         if (pluginData.is_object() && pluginData.contains("data")) {
             if (Has(pluginData.at("data"), "error_code")) {
-                HandlePluginError(message);
+                events_->HandlePluginError(message);
                 return;
             }
-            if (HandlePluginEvent(message))
+            if (events_->HandlePluginEvent(message))
                 return;
         }
     }
@@ -385,26 +360,24 @@ void JanusVideoRoomClient::OnTextMessageReceived(const QString& text)
 bool JanusVideoRoomClient::HandleResponse(ResponseHandler handler, const json& message)
 {
     switch (handler) {
-    case CreateSession: return HandleCreateSessionResponse(message);
-    case PrimaryPluginAttach: return HandlePrimaryPluginAttachResponse(message);
-    case RoomExistence: return HandleRoomExistenceResponse(message);
-    case CreateRoom: return HandleCreateRoomResponse(message);
-    case ParticipantList: return HandleParticipantListResponse(message);
-    case PrimaryJoinRoom: return HandlePrimaryJoinRoomResponse(message);
-    case ParticipantListRefresh: return HandleParticipantListRefreshResponse(message);
-    case SubscriptionPluginAttach: return HandleSubscriptionPluginAttachResponse(message);
-    case SubscriptionSDP: return HandleSubscriptionSDPResponse(message);
-    case OutgoingStreamPluginAttach: return HandleOutgoingStreamPluginAttachResponse(message);
-    case OutgoingStreamJoinRoom: return HandleOutgoingStreamJoinRoomResponse(message);
-    case OutgoingStreamPublish: return HandleOutgoingStreamPublishResponse(message);
-    case OutgoingStreamConfigurationUpdate: return HandleOutgoingStreamConfigurationUpdateResponse(message);
+    case CreateSession: return join_->HandleCreateSessionResponse(message);
+    case PrimaryPluginAttach: return join_->HandlePrimaryPluginAttachResponse(message);
+    case RoomExistence: return join_->HandleRoomExistenceResponse(message);
+    case CreateRoom: return join_->HandleCreateRoomResponse(message);
+    case ParticipantList: return join_->HandleParticipantListResponse(message);
+    case PrimaryJoinRoom: return join_->HandlePrimaryJoinRoomResponse(message);
+    case ParticipantListRefresh: return participants_->HandleParticipantListRefreshResponse(message);
+    case SubscriptionPluginAttach: return participants_->HandleSubscriptionPluginAttachResponse(message);
+    case SubscriptionSDP: return participants_->HandleSubscriptionSDPResponse(message);
+    case OutgoingStreamPluginAttach: return publishing_->HandleOutgoingStreamPluginAttachResponse(message);
+    case OutgoingStreamJoinRoom: return publishing_->HandleOutgoingStreamJoinRoomResponse(message);
+    case OutgoingStreamPublish: return publishing_->HandleOutgoingStreamPublishResponse(message);
+    case OutgoingStreamConfigurationUpdate: return publishing_->HandleOutgoingStreamConfigurationUpdateResponse(message);
     case StreamConfigure: return HandleStreamConfigureResponse(message);
     case NoHandler: break;
     }
     return true;
 }
-
-// Keep-alive, closing and failures.
 
 void JanusVideoRoomClient::StartKeepAlive()
 {
@@ -462,8 +435,8 @@ void JanusVideoRoomClient::timerEvent(QTimerEvent* event)
         if (duration_cast<milliseconds>(now - lastMessageTime_).count() > kSilenceLimitMs)
             RoomEnvironment::ReportRoomEntryFailure();
         Send(ComposeMessage(json{{"janus", "keepalive"}, {"session_id", sessionId_}}), NoHandler);
-    } else if (event->timerId() == participantCheckTimerId_ && participantCheckEnabled_) {
-        Send(ComposeListParticipantsMessage(), ParticipantListRefresh);
+    } else if (event->timerId() == participantCheckTimerId_ && join_->ParticipantCheckEnabled()) {
+        Send(join_->ComposeListParticipantsMessage(), ParticipantListRefresh);
     }
 }
 
@@ -494,18 +467,9 @@ void JanusVideoRoomClient::AbortConnection()
 bool JanusVideoRoomClient::DestroySession(uint64_t id)
 {
     if (id == sessionId_) {
-        std::vector<std::string> ended;
-        {
-            std::lock_guard lock(outgoingStreamsMutex_);
-            for (const auto& [streamId, stream] : outgoingStreams_)
-                if (stream->connected && !stream->failed)
-                    ended.push_back(streamId);
-            outgoingStreams_.clear();
-        }
-        // Sent after the walk: sending takes no lock of its own, but the map must not be held
-        // across a socket write.
-        for (const auto& streamId : ended)
-            SendStreamMetadataEndMessage(streamId);
+        // Sent once the streams are let go: the streams' lock must not be held across a socket write.
+        for (const auto& streamId : publishing_->EndStreams())
+            publishing_->SendStreamMetadataEndMessage(streamId);
     }
     LOG(Logger::Debug, kCategory, "Destroying Janus API session: %llu", static_cast<unsigned long long>(id));
     const bool sent = Send(ComposeMessage(json{{"janus", "destroy"}, {"session_id", id}}), NoHandler);
@@ -542,6 +506,267 @@ void JanusVideoRoomClient::ForgetSessionsOf(const std::string& signalingUrl)
 {
     // Asked to destroy a session it never made, a restarted server only answers with an error.
     std::erase_if(pastSessions, [&](const auto& session) { return session.second == signalingUrl; });
+}
+
+JanusVideoRoomClient::Message JanusVideoRoomClient::ComposePluginAttachMessage(const std::string& opaqueId)
+{
+    json attach{{"janus", "attach"}, {"session_id", sessionId_}};
+    if (!opaqueId.empty())
+        attach["opaque_id"] = opaqueId;
+    if (serverKind_ == 2 || serverKind_ == 3) {
+        attach["plugin"] = "janus.plugin.videoroom";
+    } else if (serverKind_ == 0) {
+        attach["plugin"] = "janus.plugin.lua";
+        if (connectionKind_ == 1)
+            attach["halvoren_params"] = json{{"id_override", opaqueId}};
+    }
+    return ComposeMessage(attach);
+}
+
+JanusVideoRoomClient::Message JanusVideoRoomClient::ComposeStreamConfigureMessage(
+    uint64_t handleId, const std::vector<StreamComponent>& components,
+    const StreamComponentConfiguration& configuration, bool restart)
+{
+    json body{{"request", "configure"}};
+    if (serverKind_ == 2 || serverKind_ == 3) {
+        json streams = json::array();
+        for (const auto& component : components) {
+            std::optional<bool> send;
+            switch (component.type) {
+            case StreamComponentType::Video: send = configuration.video; break;
+            case StreamComponentType::Audio: send = configuration.audio; break;
+            case StreamComponentType::Data: send = true; break;
+            case StreamComponentType::Unspecified: send = false; break;
+            }
+            if (send)
+                streams.push_back(json{{"mid", component.mid}, {"send", *send}});
+        }
+        body["streams"] = std::move(streams);
+    } else if (serverKind_ == 0) {
+        if (configuration.video)
+            body["video"] = *configuration.video;
+        if (configuration.audio)
+            body["audio"] = *configuration.audio;
+        body["data"] = true;
+    }
+    if (restart)
+        body["restart"] = true;
+    return ComposePluginMessage(handleId, std::move(body));
+}
+
+bool JanusVideoRoomClient::HandleStreamConfigureResponse(const json& message)
+{
+    const json& data = Member(Member(message, "plugindata"), "data");
+    if (!IsString(message, "janus", "event") || !Has(message, "transaction") || !data.is_object() ||
+        !Member(data, "configured").is_string())
+        return UnexpectedContent("HandleStreamConfigureResponse");
+    if (data.at("configured").get<std::string>() != "ok")
+        LOG(Logger::Error, kCategory, "Failed to configure stream");
+    return true;
+}
+
+void JanusVideoRoomClient::SendICETrickleMessage(const ICECandidate& candidate)
+{
+    const uint64_t handle = candidate.outgoing ? publishing_->GetHandleIDForOutgoingStreamID(candidate.streamId)
+                                               : participants_->GetHandleIDForIncomingStreamID(candidate.streamId);
+    if (handle == 0) {
+        LOG(Logger::Warning, kCategory, "No handle ID found for stream ID: %s", candidate.streamId.c_str());
+        return;
+    }
+    LOG(Logger::Debug, kCategory, "Sending ICE trickle message for stream ID: %s", candidate.streamId.c_str());
+    Send(ComposeMessage(json{{"janus", "trickle"},
+                             {"session_id", sessionId_},
+                             {"handle_id", handle},
+                             {"candidate",
+                              {{"candidate", candidate.candidate},
+                               {"sdpMid", candidate.sdpMid},
+                               {"sdpMLineIndex", candidate.sdpMLineIndex}}}}),
+         NoHandler);
+}
+
+void JanusVideoRoomClient::SendICECompleteMessage(const std::string& streamId, bool outgoing)
+{
+    const uint64_t handle =
+        outgoing ? publishing_->GetHandleIDForOutgoingStreamID(streamId) : participants_->GetHandleIDForIncomingStreamID(streamId);
+    if (handle == 0) {
+        LOG(Logger::Warning, kCategory, "No handle ID found for stream ID: %s", streamId.c_str());
+        return;
+    }
+    LOG(Logger::Debug, kCategory, "Sending ICE complete message for stream ID: %s", streamId.c_str());
+    Send(ComposeMessage(json{{"janus", "trickle"},
+                             {"session_id", sessionId_},
+                             {"handle_id", handle},
+                             {"candidate", {{"completed", true}}}}),
+         NoHandler);
+}
+
+JanusVideoRoomClient::StreamComponent::StreamComponent(const json& value)
+{
+    if (!value.is_object())
+        return;
+    const std::string kind = String(value, "type");
+    if (kind == "video")
+        type = StreamComponentType::Video;
+    else if (kind == "audio")
+        type = StreamComponentType::Audio;
+    else if (kind == "data")
+        type = StreamComponentType::Data;
+    if (value.contains("mindex"))
+        mindex = U64(value.at("mindex"));
+    mid = String(value, "mid");
+    codec = String(value, "codec");
+}
+
+JanusVideoRoomClient::Participant::Participant(const json& value, bool isPublisher) : isPublisher(isPublisher)
+{
+    if (value.is_object()) {
+        const json& idValue = Member(value, "id");
+        if (const auto number = NonNegative(idValue)) {
+            numericId = *number;
+            id = std::to_string(numericId);
+        } else if (idValue.is_string()) {
+            id = idValue.get<std::string>();
+        }
+        display = String(value, "display");
+        streamId = String(Member(value, "metadata"), "stream_id");
+    }
+    if (streamId.empty())
+        streamId = id;
+    if (Member(value, "streams").is_array())
+        for (const json& element : value.at("streams"))
+            streams.emplace_back(element);
+}
+
+uint64_t JanusVideoRoomClient::NextAppearance()
+{
+    static std::atomic<uint64_t> last {0};
+    return ++last;
+}
+
+void JanusVideoRoomClient::AdoptSession(uint64_t id)
+{
+    // Sessions left behind by earlier connections to this server are ended here; a session another
+    // live client of this process still uses is left alone (and ended once that client is gone), and
+    // so is one of another server, which this one does not know.
+    std::map<uint64_t, std::string> kept;
+    for (const auto& [past, server] : std::map<uint64_t, std::string>(pastSessions)) {
+        if (server != signalingUrl_ || (past != sessionId_ && liveSessionIDs.count(past)))
+            kept.emplace(past, server);
+        else
+            DestroySession(past);
+    }
+    pastSessions = std::move(kept);
+    liveSessionIDs.erase(sessionId_);
+    sessionId_ = id;
+    pastSessions.emplace(sessionId_, signalingUrl_);
+    liveSessionIDs.insert(sessionId_);
+    StartKeepAlive();
+    StartParticipantCheck();
+}
+
+// The parts' answers to the connection's requests.
+
+void JanusVideoRoomClient::OnStreamConnectionChanged(const std::string& streamId, bool outgoing, bool connected)
+{
+    join_->OnStreamConnectionChanged(streamId, outgoing, connected);
+}
+
+void JanusVideoRoomClient::SendSDPAnswerMessage(const std::string& sdp, const std::string& streamId)
+{
+    participants_->SendSDPAnswerMessage(sdp, streamId);
+}
+
+void JanusVideoRoomClient::SendIncomingStreamConfigureMessage(const std::string& streamId,
+                                                              const StreamComponentConfiguration& configuration,
+                                                              bool restart)
+{
+    participants_->SendIncomingStreamConfigureMessage(streamId, configuration, restart);
+}
+
+void JanusVideoRoomClient::StartOutgoingStream(const std::string& streamId, const BasicStreamSettings& settings)
+{
+    publishing_->StartOutgoingStream(streamId, settings);
+}
+
+void JanusVideoRoomClient::SendOutgoingStreamPublishMessage(const std::string& streamId, const std::string& sdp)
+{
+    publishing_->SendOutgoingStreamPublishMessage(streamId, sdp);
+}
+
+void JanusVideoRoomClient::SendOutgoingStreamConfigureSDPMessage(const std::string& streamId, const std::string& sdp)
+{
+    publishing_->SendOutgoingStreamConfigureSDPMessage(streamId, sdp);
+}
+
+void JanusVideoRoomClient::SendOutgoingStreamConfigureBitrateMessage(const std::string& streamId, int32_t bitrate)
+{
+    publishing_->SendOutgoingStreamConfigureBitrateMessage(streamId, bitrate);
+}
+
+void JanusVideoRoomClient::SendOutgoingStreamConfigureMessage(const std::string& streamId,
+                                                              const StreamComponentConfiguration& configuration)
+{
+    publishing_->SendOutgoingStreamConfigureMessage(streamId, configuration);
+}
+
+void JanusVideoRoomClient::SendOutgoingStreamDetachMessage(const std::string& streamId)
+{
+    publishing_->SendOutgoingStreamDetachMessage(streamId);
+}
+
+bool JanusVideoRoomClient::IsOutgoingStreamConnected(const std::string& streamId)
+{
+    return publishing_->IsOutgoingStreamConnected(streamId);
+}
+
+std::string JanusVideoRoomClient::GetIncomingStreamIDForParticipantID(const std::string& participantId)
+{
+    return participants_->GetIncomingStreamIDForParticipantID(participantId);
+}
+
+bool JanusVideoRoomClient::IsPublisherStream(const std::string& streamId)
+{
+    return participants_->IsPublisherStream(streamId);
+}
+
+std::string JanusVideoRoomClient::GetIncomingStreamDisplayName(const std::string& streamId)
+{
+    return participants_->GetIncomingStreamDisplayName(streamId);
+}
+
+uint64_t JanusVideoRoomClient::GetParticipantAppearance(const std::string& participantId)
+{
+    return participants_->GetParticipantAppearance(participantId);
+}
+
+void JanusVideoRoomClient::StartRecording()
+{
+    events_->StartRecording();
+}
+
+void JanusVideoRoomClient::StopRecording()
+{
+    events_->StopRecording();
+}
+
+void JanusVideoRoomClient::KickFromRoom(const std::string& participant)
+{
+    events_->KickFromRoom(participant);
+}
+
+void JanusVideoRoomClient::MuteParticipant(const std::string& participant)
+{
+    events_->MuteParticipant(participant);
+}
+
+void JanusVideoRoomClient::MuteAll()
+{
+    events_->MuteAll();
+}
+
+std::string JanusVideoRoomClient::GetRecordingID() const
+{
+    return events_->RecordingID();
 }
 
 } // namespace Halvoren

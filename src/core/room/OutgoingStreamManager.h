@@ -127,7 +127,7 @@ public:
     Stream::VideoColorCharacteristicsBroadcaster& GetColorBroadcaster() { return *colorBroadcaster_; }
 
     // Source discovery for the source modals: listeners on the process-wide managers, called on
-    // their discovery threads (OutgoingStreamObservers.cpp). The IDs are the managers' own.
+    // their discovery threads. The IDs are the managers' own.
     uint64_t StartOVLSourceDiscovery(const std::function<void(const std::vector<OVLSourceInfo>&)>& callback);
     void StopOVLSourceDiscovery(uint64_t listenerId);
     std::optional<OVLSourceInfo> GetOVLSourceWithID(const std::string& sourceId);

@@ -51,7 +51,7 @@ std::string VideoRoom::GetPrimaryOutgoingStreamID()
 
 namespace Backend {
 
-BackendAPIService::BackendAPIService() = default;
+BackendAPIService::BackendAPIService() : SidecarEndpoints(static_cast<RoomEndpoints&>(*this)) {}
 BackendAPIService::~BackendAPIService() = default;
 
 std::shared_ptr<BackendAPIService> BackendAPIService::Instance()
@@ -60,15 +60,16 @@ std::shared_ptr<BackendAPIService> BackendAPIService::Instance()
     return service;
 }
 
-QFuture<void> BackendAPIService::SendParticipantConnectivityLog(const std::string&, const ConnectivityStatsEntity& stats)
+QFuture<void> ConnectivityLogEndpoints::SendParticipantConnectivityLog(const std::string&,
+                                                                       const ConnectivityStatsEntity& stats)
 {
     std::lock_guard lock(g_postedMutex);
     g_posted.push_back(stats);
     return QtFuture::makeReadyFuture();
 }
 
-QFuture<std::optional<ConnectivityStatsEntity>> BackendAPIService::GetParticipantConnectivityLog(const std::string&,
-                                                                                               const std::string&)
+QFuture<std::optional<ConnectivityStatsEntity>> ConnectivityLogEndpoints::GetParticipantConnectivityLog(
+    const std::string&, const std::string&)
 {
     return QtFuture::makeReadyFuture(std::optional<ConnectivityStatsEntity>());
 }

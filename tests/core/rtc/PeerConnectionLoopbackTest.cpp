@@ -792,7 +792,7 @@ TEST_F(PeerConnectionLoopback, AResolutionStepReachesTheReceiver)
     };
     ASSERT_TRUE(stepped) << "decoded" << seen() << "; sent " << sent.framesEncoded << " frames at " << sent.width << "x"
                          << sent.height << " to a target of " << sent.targetBps << " bit/s, " << sent.framesDropped
-                         << " given up";
+                         << " given up, keys " << sent.keyFramesEncoded;
     {
         const std::string decoded = seen();
         std::lock_guard lock(sizes.mutex);
@@ -812,7 +812,6 @@ TEST_F(PeerConnectionLoopback, AResolutionStepReachesTheReceiver)
     b_.RemoteVideo(0)->RemoveSink(&sizes);
     source->Stop();
 }
-
 TEST_F(PeerConnectionLoopback, BrokenDescriptionsAndCandidatesAreRefused)
 {
     struct Case {

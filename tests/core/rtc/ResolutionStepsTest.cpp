@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -57,6 +58,9 @@ struct Simulation {
     int keyFrameCost = 6;
     int64_t lastKeyUs = 0;
     int owed = 0;
+    // Frames given up after each fall of the target by a tenth or more (an encoder following it down).
+    int fallCost = 0;
+    int lastTarget = 0;
 
     // Runs for the seconds; target(t) and linkLimited(t) with t in seconds since the start.
     void Run(double seconds, const std::function<int(double)>& target, const std::function<bool(double)>& linkLimited,
@@ -76,6 +80,9 @@ struct Simulation {
             bool givenUp = credit < 1.0 - 1e-9;
             if (!givenUp)
                 credit = std::min(credit - 1.0, 1.0);
+            if (fallCost && lastTarget && target(t) < lastTarget * 9 / 10)
+                owed = fallCost;
+            lastTarget = target(t);
             if (keyFrameEveryUs && nowUs - lastKeyUs >= keyFrameEveryUs) {
                 lastKeyUs = nowUs;
                 steps.OnKeyFrame(nowUs);
@@ -149,6 +156,12 @@ TEST(ResolutionSteps, TargetAboveThePictureNeedsOrNotLinkLimitedNeverSteps)
     // A key frame a second (a receiver asking, a lossy link's refresh), each costing six frames.
     sim.keyFrameEveryUs = 1'000'000;
     sim.Run(60, [](double) { return 450'000; }, kLimited, kPicture);
+    EXPECT_EQ(sim.steps.Step(), 0);
+    // The delay-based estimate's sawtooth above what the picture needs: a fall by 15 % every 4 s, each
+    // costing six frames while the encoder follows it down.
+    sim.keyFrameEveryUs = 0;
+    sim.fallCost = 6;
+    sim.Run(60, [](double t) { return 425'000 + int(std::fmod(t, 4.0) * 18'750); }, kLimited, kPicture);
     EXPECT_EQ(sim.steps.Step(), 0);
     EXPECT_TRUE(sim.changes.empty());
 }

@@ -369,6 +369,7 @@ public:
         std::vector<bool> keys;
         std::vector<int64_t> keyTimesUs;
         std::vector<int64_t> timesUs; // of every encode
+        std::vector<int> widths;      // of every encoded frame
         size_t frameBytes = 16; // of each encoded frame
     };
     explicit TypeRecordingEncoder(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
@@ -380,13 +381,14 @@ public:
     }
     int32_t Release() override { return 0; }
     void SetRates(const RateControlParameters&) override {}
-    int32_t Encode(const VideoFrame&, const std::vector<VideoFrameType>* types) override
+    int32_t Encode(const VideoFrame& frame, const std::vector<VideoFrameType>* types) override
     {
         const bool key = types && !types->empty() && (*types)[0] == VideoFrameType::kVideoFrameKey;
         size_t bytes;
         {
             std::lock_guard lock(shared_->mutex);
             shared_->keys.push_back(key);
+            shared_->widths.push_back(frame.width());
             shared_->timesUs.push_back(TimeMicros());
             if (key)
                 shared_->keyTimesUs.push_back(TimeMicros());
@@ -577,6 +579,55 @@ TEST(VideoSendStreamQueue, TheFrameRateFallsOnAFullLinkAsTheDegradationPreferenc
             EXPECT_EQ(shared->keys.size(), size_t(kFrames));
         else
             EXPECT_LT(shared->keys.size(), size_t(kFrames) * 3 / 4);
+    }
+}
+
+// On a link that limits the target far below what the encoder gives out, a sender that keeps its frame
+// rate encodes every frame and steps its picture down all the same (the frames that find the encoder
+// over its allowance are the signal the hold would give up); one that keeps its resolution stays at the
+// source's size.
+TEST(VideoSendStreamQueue, ThePictureGetsSmallerOnAFullLinkWhenTheFrameRateIsKept)
+{
+    ASSERT_TRUE(Halvoren::RTC::Gst::EnsureInitialized());
+    // Past the steps' ramp and sustained time, with time for the step's own settling.
+    constexpr int kFrames = 30 * 9;
+    const struct {
+        const char* what;
+        bool resolutionMayFall;
+    } cases[] = {
+        {"keep the frame rate", true},
+        {"keep the resolution", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto shared = std::make_shared<TypeRecordingEncoder::Shared>();
+        shared->frameBytes = 2500; // 600 kbit/s at 30 frames a second
+        TypeRecordingFactory factory(shared);
+        auto* appsrc = GST_ELEMENT(gst_object_ref_sink(gst_element_factory_make("appsrc", nullptr)));
+        {
+            Halvoren::RTC::Gst::VideoSendStream stream(appsrc, &factory, SdpVideoFormat("VP8"));
+            stream.SetTargetBitrate(150'000);
+            stream.SetLinkLimited(true);
+            stream.SetResolutionMayFall(c.resolutionMayFall);
+            const auto source = I420Buffer::Create(640, 480);
+            auto next = std::chrono::steady_clock::now();
+            for (int frame = 0; frame < kFrames; ++frame) {
+                stream.OnFrame(VideoFrame::Builder().set_video_frame_buffer(source).set_timestamp_us(TimeMicros()).build());
+                next += std::chrono::microseconds(1'000'000 / 30);
+                std::this_thread::sleep_until(next);
+            }
+            stream.Stop();
+        }
+        gst_object_unref(appsrc);
+        std::lock_guard lock(shared->mutex);
+        // Every frame encoded, but for the two that may wait for a slow machine's encoder.
+        EXPECT_GE(shared->widths.size(), size_t(kFrames - 2));
+        ASSERT_FALSE(shared->widths.empty());
+        EXPECT_EQ(shared->widths.front(), 640);
+        if (c.resolutionMayFall)
+            EXPECT_LT(shared->widths.back(), 640);
+        else
+            EXPECT_EQ(shared->widths.back(), 640);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backend/AuthToken.h"
+#include "capture/file/FFmpegVideoFilePreviews.h"
 #include "capture/file/VideoFileThumbnailPreview.h"
 #include "colour/VideoColorCharacteristics.h"
 #include "platform/FileLocation.h"
@@ -32,14 +33,13 @@ struct FFmpegScaleContext;
 
 // One media file or network stream opened with FFmpeg as a stream source: the constructor opens it,
 // picks the video and audio streams and opens their decoders; when previews are enabled a second,
-// independent reader of the same media decodes the scrubbing thumbnails.
+// independent reader of the same media decodes the scrubbing thumbnails (FFmpegVideoFilePreviews).
 //
 // Threads: the constructor blocks its caller (up to the open deadline). Afterwards the capture's
 // packet reader calls ReadEncodedFrame/Seek/HasIOError (one thread, no lock), its decode threads
 // the decoder calls (videoMutex_ / audioMutex_ each guard one codec context, never held together),
-// a preview loader LoadThumbnailPreviews (previewDecodeMutex_ for a whole slot, then previewsMutex_,
-// which guards both preview lists and the priority position). The properties read values fixed by
-// the constructor and take no lock. The transformer serialises itself.
+// a preview loader LoadThumbnailPreviews (the previews' own locks). The properties read values fixed
+// by the constructor and take no lock. The transformer serialises itself.
 class FFmpegVideoFile {
 public:
     // Give up an open after this long; the abort flag ends FFmpeg's blocking calls.
@@ -133,25 +133,38 @@ public:
                                                         const std::string& exportName);
 
     // Thumbnail previews.
-    bool LoadThumbnailPreviews(int count, int width, int height, StreamPixelFormat format);
-    VideoFileThumbnailPreview GetPreviewForPosition(int64_t positionMs);
-    bool FindPreview(int64_t positionMs, VideoFileThumbnailPreview& preview);
-    VideoFileThumbnailPreview PopPendingPreviewWithPriority();
-    void PushPendingPreview(int64_t positionMs);
-    void PrioritizePositionForPendingPreview(int64_t positionMs);
-    bool IsLoadingPreviews() const { return loadingPreviews_; }
+    bool LoadThumbnailPreviews(int count, int width, int height, StreamPixelFormat format)
+    {
+        return previews_.LoadThumbnailPreviews(count, width, height, format);
+    }
+    VideoFileThumbnailPreview GetPreviewForPosition(int64_t positionMs)
+    {
+        return previews_.GetPreviewForPosition(positionMs);
+    }
+    bool FindPreview(int64_t positionMs, VideoFileThumbnailPreview& preview)
+    {
+        return previews_.FindPreview(positionMs, preview);
+    }
+    VideoFileThumbnailPreview PopPendingPreviewWithPriority() { return previews_.PopPendingPreviewWithPriority(); }
+    void PushPendingPreview(int64_t positionMs) { previews_.PushPendingPreview(positionMs); }
+    void PrioritizePositionForPendingPreview(int64_t positionMs)
+    {
+        previews_.PrioritizePositionForPendingPreview(positionMs);
+    }
+    bool IsLoadingPreviews() const { return previews_.IsLoading(); }
     bool IsPreviewsEnabled() const { return previewsEnabled_; }
-    int64_t GetPreviewInterval() const;
+    int64_t GetPreviewInterval() const { return previews_.GetPreviewInterval(); }
 
 private:
+    // The previews decode with the preview reader and decoder, which the open sets up.
+    friend class FFmpegVideoFilePreviews;
+
     bool Open(const std::string& path, const std::optional<Backend::AuthToken>& token);
     bool OpenDecoders();
     void EstimateDuration();
     // Reads up to the next video key frame and gives its timestamp; nothing when none comes.
     std::optional<int64_t> NextVideoKeyTimestamp();
     static constexpr int kMaxSeekBackSteps = 10;
-    bool DecodePreview(const VideoFileThumbnailPreview& slot, int64_t slotTicks, StreamPixelFormat format,
-                       int width, int height);
 
     std::atomic<bool> initialized_ = false;
     FileLocation location_;
@@ -187,14 +200,7 @@ private:
     AVBufferRef* hardwareDevice_ = nullptr;
     VideoFrameTransformer transformer_;
     bool previewsEnabled_ = false;
-
-    std::mutex previewDecodeMutex_;
-    std::atomic<bool> loadingPreviews_ = false;
-    mutable std::mutex previewsMutex_;
-    std::vector<VideoFileThumbnailPreview> finishedPreviews_;
-    int64_t previewInterval_ = 0;
-    std::list<VideoFileThumbnailPreview> pendingPreviews_;
-    int64_t priorityPosition_ = 0;
+    FFmpegVideoFilePreviews previews_ {*this};
 };
 
 } // namespace Halvoren

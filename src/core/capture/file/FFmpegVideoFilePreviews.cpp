@@ -1,4 +1,5 @@
-// Scrubbing thumbnails of FFmpegVideoFile, decoded with the preview reader and decoder.
+#include "capture/file/FFmpegVideoFilePreviews.h"
+
 #include "capture/file/FFmpegVideoFile.h"
 
 #include "log/Logger.h"
@@ -22,18 +23,18 @@ void LogError(const char* message)
 }
 } // namespace
 
-int64_t FFmpegVideoFile::GetPreviewInterval() const
+int64_t FFmpegVideoFilePreviews::GetPreviewInterval() const
 {
     std::lock_guard lock(previewsMutex_);
     return previewInterval_;
 }
 
-bool FFmpegVideoFile::LoadThumbnailPreviews(int count, int width, int height, StreamPixelFormat format)
+bool FFmpegVideoFilePreviews::LoadThumbnailPreviews(int count, int width, int height, StreamPixelFormat format)
 {
-    if (!previewsEnabled_ || !previewFormatContext_ || !previewCodecContext_ || count < 1)
+    if (!file_.previewsEnabled_ || !file_.previewFormatContext_ || !file_.previewCodecContext_ || count < 1)
         return false;
     loadingPreviews_ = true;
-    const AVStream* stream = previewFormatContext_->streams[videoStreamIndex_];
+    const AVStream* stream = file_.previewFormatContext_->streams[file_.videoStreamIndex_];
     const int64_t duration = stream->duration != AV_NOPTS_VALUE ? stream->duration : 0;
     const int64_t slotTicks = duration / count;
     {
@@ -68,23 +69,23 @@ bool FFmpegVideoFile::LoadThumbnailPreviews(int count, int width, int height, St
     return !anyFailed;
 }
 
-bool FFmpegVideoFile::DecodePreview(const VideoFileThumbnailPreview& slot, int64_t slotTicks,
+bool FFmpegVideoFilePreviews::DecodePreview(const VideoFileThumbnailPreview& slot, int64_t slotTicks,
                                     StreamPixelFormat format, int width, int height)
 {
-    const AVStream* stream = previewFormatContext_->streams[videoStreamIndex_];
+    const AVStream* stream = file_.previewFormatContext_->streams[file_.videoStreamIndex_];
     const int64_t interval = previewInterval_;
     const int64_t ticks = interval < 1 ? 0 : (slot.position / interval) * slotTicks;
     // Slots count from the media's start; the stream's timestamps from the container's zero.
-    const int64_t start = previewFormatContext_->start_time != AV_NOPTS_VALUE
-        ? av_rescale_q(previewFormatContext_->start_time, AV_TIME_BASE_Q, stream->time_base)
+    const int64_t start = file_.previewFormatContext_->start_time != AV_NOPTS_VALUE
+        ? av_rescale_q(file_.previewFormatContext_->start_time, AV_TIME_BASE_Q, stream->time_base)
         : 0;
-    if (avformat_seek_file(previewFormatContext_, videoStreamIndex_, 0, ticks + start, INT64_MAX,
+    if (avformat_seek_file(file_.previewFormatContext_, file_.videoStreamIndex_, 0, ticks + start, INT64_MAX,
                            AVSEEK_FLAG_BACKWARD)
         < 0) {
         LogError("Could not seek video file to get preview");
         return false;
     }
-    avcodec_flush_buffers(previewCodecContext_);
+    avcodec_flush_buffers(file_.previewCodecContext_);
     // The seek lands on the key frame before the place; the pictures from there are decoded up to the
     // first one at the place, as playback's own seek does (a camera's file may have one key frame in a
     // minute, and every slot showed it). The media's end gives its last picture.
@@ -107,15 +108,15 @@ bool FFmpegVideoFile::DecodePreview(const VideoFileThumbnailPreview& slot, int64
                 LogError("Could not allocate packet for preview");
                 break;
             }
-            if (av_read_frame(previewFormatContext_, packet) < 0) {
+            if (av_read_frame(file_.previewFormatContext_, packet) < 0) {
                 av_packet_free(&packet);
                 draining = true;
-                avcodec_send_packet(previewCodecContext_, nullptr);
-            } else if (packet->stream_index != videoStreamIndex_) {
+                avcodec_send_packet(file_.previewCodecContext_, nullptr);
+            } else if (packet->stream_index != file_.videoStreamIndex_) {
                 av_packet_free(&packet);
                 continue;
             } else {
-                const int sent = avcodec_send_packet(previewCodecContext_, packet);
+                const int sent = avcodec_send_packet(file_.previewCodecContext_, packet);
                 av_packet_free(&packet);
                 if (sent < 0) {
                     LogError("Could not decode packet for preview");
@@ -124,7 +125,7 @@ bool FFmpegVideoFile::DecodePreview(const VideoFileThumbnailPreview& slot, int64
             }
         }
         for (;;) {
-            const int received = avcodec_receive_frame(previewCodecContext_, frame);
+            const int received = avcodec_receive_frame(file_.previewCodecContext_, frame);
             if (received == AVERROR(EAGAIN) && !draining)
                 break;
             if (received < 0) {
@@ -156,7 +157,7 @@ bool FFmpegVideoFile::DecodePreview(const VideoFileThumbnailPreview& slot, int64
     AVFrame* memoryFrame = nullptr;
     bool failed = false;
     bool transferred = true;
-    if (VideoUtils::IsGPUFrame(frame, hardwarePixelFormat_)) {
+    if (VideoUtils::IsGPUFrame(frame, file_.hardwarePixelFormat_)) {
         memoryFrame = av_frame_alloc();
         if (!memoryFrame) {
             LogError("Could not allocate aux. frame for preview");
@@ -174,9 +175,9 @@ bool FFmpegVideoFile::DecodePreview(const VideoFileThumbnailPreview& slot, int64
         VideoColorCharacteristics target = source;
         target.videoRange = VideoRange::Limited;
         VideoUtils::FFmpegScaleContext scaleContext;
-        auto buffer = ScaleFrame(scaleContext, picture, source, target, width, height, format, false, {});
+        auto buffer = file_.ScaleFrame(scaleContext, picture, source, target, width, height, format, false, {});
         if (buffer) {
-            const auto presentation = GetVideoPresentationTime(picture->pts);
+            const auto presentation = file_.GetVideoPresentationTime(picture->pts);
             const int64_t timestamp = presentation ? static_cast<int64_t>(*presentation * 1000.0)
                                                    : av_rescale_q(ticks, stream->time_base, {1, 1000});
             std::lock_guard lock(previewsMutex_);
@@ -190,7 +191,7 @@ bool FFmpegVideoFile::DecodePreview(const VideoFileThumbnailPreview& slot, int64
     return !failed;
 }
 
-VideoFileThumbnailPreview FFmpegVideoFile::PopPendingPreviewWithPriority()
+VideoFileThumbnailPreview FFmpegVideoFilePreviews::PopPendingPreviewWithPriority()
 {
     std::lock_guard lock(previewsMutex_);
     if (pendingPreviews_.empty())
@@ -206,17 +207,17 @@ VideoFileThumbnailPreview FFmpegVideoFile::PopPendingPreviewWithPriority()
     return slot;
 }
 
-void FFmpegVideoFile::PushPendingPreview(int64_t positionMs)
+void FFmpegVideoFilePreviews::PushPendingPreview(int64_t positionMs)
 {
     pendingPreviews_.emplace_back(positionMs, positionMs, nullptr, VideoColorCharacteristics{});
 }
 
-void FFmpegVideoFile::PrioritizePositionForPendingPreview(int64_t positionMs)
+void FFmpegVideoFilePreviews::PrioritizePositionForPendingPreview(int64_t positionMs)
 {
     priorityPosition_ = positionMs - previewInterval_;
 }
 
-bool FFmpegVideoFile::FindPreview(int64_t positionMs, VideoFileThumbnailPreview& preview)
+bool FFmpegVideoFilePreviews::FindPreview(int64_t positionMs, VideoFileThumbnailPreview& preview)
 {
     if (finishedPreviews_.empty())
         return false;
@@ -233,7 +234,7 @@ bool FFmpegVideoFile::FindPreview(int64_t positionMs, VideoFileThumbnailPreview&
     return true;
 }
 
-VideoFileThumbnailPreview FFmpegVideoFile::GetPreviewForPosition(int64_t positionMs)
+VideoFileThumbnailPreview FFmpegVideoFilePreviews::GetPreviewForPosition(int64_t positionMs)
 {
     std::lock_guard lock(previewsMutex_);
     VideoFileThumbnailPreview answer;
@@ -245,6 +246,13 @@ VideoFileThumbnailPreview FFmpegVideoFile::GetPreviewForPosition(int64_t positio
         return finishedPreviews_.back();
     priorityPosition_ = positionMs - previewInterval_;
     return answer;
+}
+
+void FFmpegVideoFilePreviews::Clear()
+{
+    std::lock_guard lock(previewsMutex_);
+    finishedPreviews_.clear();
+    pendingPreviews_.clear();
 }
 
 } // namespace Halvoren

@@ -6,6 +6,7 @@
 #include "capture/file/MediaPacketQueue.h"
 
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -20,6 +21,8 @@ namespace Halvoren {
 class VideoFrameBuffer;
 
 namespace Stream {
+
+class VideoFileAudioPlayback;
 
 // What the play bar and the source modals drive of a media-file capture.
 class VideoFileCaptureInterface : public StreamCapture {
@@ -135,6 +138,19 @@ public:
     static std::string GetChannelMap(const AVChannelLayout& layout);
 
 private:
+    // The audio follows the video's clock and the capture's seeks and pauses.
+    friend class VideoFileAudioPlayback;
+
+    struct FrameDeleter {
+        void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+    };
+    using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
+    struct PacketDeleter {
+        void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+    };
+    using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
+    // Seconds as whole milliseconds, as seek targets and positions are compared.
+    static int64_t RoundedMs(double seconds) { return static_cast<int64_t>(std::round(seconds * 1000.0)); }
 
     struct VideoPictureQueue {
         RTC::scoped_refptr<RTC::VideoFrameBuffer> picture;
@@ -155,25 +171,12 @@ private:
         std::condition_variable condition;
     };
 
-    struct AudioSegmentQueue {
-        std::unique_ptr<AudioSegment> slot;
-        std::condition_variable segmentAvailable;
-        std::condition_variable slotFree;
-        std::mutex mutex;
-        double audioClock = 0;
-        std::atomic<double> audioPosition = 0;
-        int64_t audioSerial = 0;
-        std::chrono::steady_clock::time_point audioTimer{};
-    };
-
     void SetUpTargetVideoFormat();
     bool SetUpCapture();
     bool Start(const FileStreamSettings& settings, StreamType type, std::shared_ptr<FFmpegVideoFile> opened,
                bool loadPreviews);
     void StopThreads();
     void ShutDownNow();
-    bool PutCurrentAudioSegment(std::unique_ptr<AudioSegment> segment);
-    std::unique_ptr<AudioSegment> PopCurrentAudioSegment();
     // Not playing: true when the decoder must go on to reach a new seek target, else false after
     // waiting a while on the pause condition.
     bool DecodeWhileNotPlaying(int64_t knownSerial, double lastTime, bool video);
@@ -182,8 +185,6 @@ private:
     void PacketReaderThread();
     void VideoDecodeThread();
     void VideoBroadcastThread();
-    void AudioDecodeThread();
-    void AudioBroadcastThread();
 
     std::atomic<bool> paused_ = false;
     std::atomic<bool> stopped_ = false;
@@ -213,7 +214,7 @@ private:
     int64_t audioDecoderSerial_ = 0;
     std::atomic<bool> seekRequested_ = false;
     int64_t requestedPosition_ = 0;
-    AudioSegmentQueue segments_;
+    std::unique_ptr<VideoFileAudioPlayback> audio_;
     std::thread previewsThread_;
     std::thread packetReaderThread_;
     std::thread videoDecodeThread_;

@@ -433,6 +433,24 @@ private:
 
 } // namespace
 
+// The defaults of a capturer with no sources to list, select or focus.
+DesktopCapturer::~DesktopCapturer() = default;
+
+bool DesktopCapturer::GetSourceList(SourceList*)
+{
+    return false;
+}
+
+bool DesktopCapturer::SelectSource(SourceId)
+{
+    return false;
+}
+
+bool DesktopCapturer::FocusOnSelectedSource()
+{
+    return false;
+}
+
 std::unique_ptr<DesktopCapturer> DesktopCapturer::CreateScreenCapturer(const DesktopCaptureOptions& options)
 {
     if (!options.x_display())

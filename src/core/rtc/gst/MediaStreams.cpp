@@ -162,9 +162,17 @@ void VideoSendStream::SetHoldToTarget(bool hold)
     std::lock_guard lock(mutex_);
     // What went out before counts for nothing: an encoder above a target it was free to pass would
     // otherwise have its frames given up for as long as it had been above.
-    if (hold && !holdToTarget_)
+    if (hold && !holdToTarget_ && !linkLimited_)
         aheadBits_ = 0;
     holdToTarget_ = hold;
+}
+
+void VideoSendStream::SetLinkLimited(bool limited)
+{
+    std::lock_guard lock(mutex_);
+    if (limited && !linkLimited_ && !holdToTarget_)
+        aheadBits_ = 0;
+    linkLimited_ = limited;
 }
 
 void VideoSendStream::SetResolutionMayFall(bool allowed)
@@ -213,18 +221,20 @@ void VideoSendStream::Run()
             waiting_.pop_front();
             const int64_t now = TimeMicros();
             DrainAheadLocked(now);
-            const bool givenUp = holdToTarget_ && aheadBits_ > double(targetBps_) * double(kMostAheadUs) / 1e6;
+            const bool limited = holdToTarget_ || linkLimited_;
+            const bool overBudget = limited && aheadBits_ > double(targetBps_) * double(kMostAheadUs) / 1e6;
+            const bool givenUp = holdToTarget_ && overBudget;
             stepBefore = steps_.Step();
             double share = 0;
             if (resolutionMayFall_ && frame.video_frame_buffer()) {
-                steps_.OnFrame(now, givenUp);
+                steps_.OnFrame(now, overBudget);
                 share = steps_.GivenUpShare(now);
-                step = steps_.Update(now, {frame.width(), frame.height()}, targetBps_, holdToTarget_);
+                step = steps_.Update(now, {frame.width(), frame.height()}, targetBps_, limited);
             }
             if (step != stepBefore) {
                 const auto size = ResolutionSteps::Scaled({frame.width(), frame.height()}, step);
                 LOG(Halvoren::Logger::Info, kCategory, "Target %d kbit/s%s, %.0f %% of the frames given up: encoding %dx%d of %dx%d",
-                    targetBps_ / 1000, holdToTarget_ ? " (the link's)" : "", std::max(0.0, share) * 100, size.width,
+                    targetBps_ / 1000, limited ? " (the link's)" : "", std::max(0.0, share) * 100, size.width,
                     size.height, frame.width(), frame.height());
             }
             if (givenUp) {
@@ -331,16 +341,25 @@ EncodedImageCallback::Result VideoSendStream::OnEncodedImage(const EncodedImage&
     GstBuffer* buffer = gst_buffer_new_wrapped_full(
         GST_MEMORY_FLAG_READONLY, const_cast<uint8_t*>(image.data()), image.size(), 0, image.size(), held,
         [](gpointer data) { static_cast<EncodedImageBufferInterface*>(data)->Release(); });
+    // The newest frames go again ahead of a key frame only on a lossy link (while its refresh is on):
+    // on a clean one every subscriber has them, and the copies would only lengthen a narrow link's queue.
     if (!image.IsKey())
         GST_BUFFER_FLAG_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT);
-    else if (auto retransmission = [&] { std::lock_guard lock(mutex_); return retransmission_.lock(); }())
+    else if (auto retransmission = [&] {
+                 std::lock_guard lock(mutex_);
+                 return keyFrameRefreshUs_ > 0 ? retransmission_.lock() : nullptr;
+             }())
         retransmission->RepeatNewestFrames(TimeMicros());
     gst_app_src_push_buffer(GST_APP_SRC(appsrc_), buffer);
     std::lock_guard lock(mutex_);
     const int64_t now = TimeMicros();
     DrainAheadLocked(now);
-    if (holdToTarget_)
+    if (holdToTarget_ || linkLimited_)
         aheadBits_ += double(image.size()) * 8;
+    // Unheld, every frame goes whatever the excess: kept at twice the allowance, it says the encoder
+    // is above its target now, and comes back within the allowance soon after a smaller size fits.
+    if (!holdToTarget_)
+        aheadBits_ = std::min(aheadBits_, 2 * double(targetBps_) * double(kMostAheadUs) / 1e6);
     if (counters_.framesEncoded == 0)
         firstFrameUs_ = now;
     ++counters_.framesEncoded;

@@ -85,6 +85,10 @@ public:
     // 30 kbit/s), and a key frame is several frames' worth; the skipped frames bring it back to the
     // target. What the encoder gave out before the hold began does not count.
     void SetHoldToTarget(bool hold);
+    // Whether the link decides the target. While it does, a frame that finds the encoder more than
+    // kMostAheadUs above the target counts towards a smaller size (SetResolutionMayFall) whether or not
+    // the hold gives it up: a sender that keeps its frame rate steps down on the same signal.
+    void SetLinkLimited(bool limited);
     // While allowed, a hold that keeps giving frames up steps the encoder's input down to a smaller
     // size and back up as the target allows (ResolutionSteps): the frame rate stays, as a browser's
     // does. Each step restarts the encoder with a key frame at the new size (VP8 and H.264 carry the
@@ -130,6 +134,7 @@ private:
     int targetBps_ = 300000;
     bool ratesChanged_ = true;
     bool holdToTarget_ = false;
+    bool linkLimited_ = false;
     // Bits the encoder gave out beyond the target since the hold began, as of aheadAtUs_.
     double aheadBits_ = 0;
     int64_t aheadAtUs_ = 0;

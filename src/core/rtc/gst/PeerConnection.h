@@ -23,10 +23,11 @@ class Thread;
 namespace Halvoren::RTC::Gst {
 
 class MediaEngine;
+class PeerConnectionDescriptions;
+class PeerConnectionRtcp;
 class Sender;
 class Transceiver;
 class DataChannel;
-struct RtcpFeedback;
 
 // The streams and track of a sender, written into the descriptions we create.
 struct SenderIds {
@@ -37,7 +38,7 @@ struct SenderIds {
 // A peer connection on one GstPipeline with webrtcbin. Thread: the API from any thread; webrtcbin's
 // signals arrive on its streaming threads and only post to the signalling thread; observer calls run on
 // the signalling thread and stop once closed_ is set. mutex_ guards transceivers_, channels_, the
-// descriptions and the cached states.
+// descriptions, the cached states and the remote streams of PeerConnectionDescriptions.
 class PeerConnection : public PeerConnectionInterface {
 public:
     static scoped_refptr<PeerConnection> Create(const RTCConfiguration& configuration, PeerConnectionObserver* observer,
@@ -79,13 +80,9 @@ public:
     void HandleIceCandidate(unsigned mline, const char* candidate);
     void HandleNegotiationNeeded();
     void HandlePadAdded(GstPad* pad);
-    void HandleNewJitterBuffer(GstElement* jitterBuffer, uint32_t ssrc);
-    // The video sender of the SSRC, when it keeps packets to send again.
-    scoped_refptr<Sender> RetransmittingSenderOf(uint32_t ssrc) const;
     std::string RemoteDescriptionText() const;
     void HandleDataChannel(GstWebRTCDataChannel* channel);
     void HandleStateNotify(const char* property);
-    void HandleRtcpFeedback(RtcpFeedback feedback);
 
     // Runs task on the signalling thread unless the connection is closed by then.
     void Post(std::function<void()> task);
@@ -100,12 +97,12 @@ protected:
     ~PeerConnection() override;
 
 private:
+    // Makes and applies the descriptions over the connection's pipeline, transceivers and state.
+    friend class PeerConnectionDescriptions;
+    // Watches the bundle's RTP session over the connection's Impl and senders.
+    friend class PeerConnectionRtcp;
+
     bool Build(RTCError* error);
-    void CreateDescription(bool offer, CreateSessionDescriptionObserver* observer, bool iceRestart);
-    void SetDescription(bool local, SetSessionDescriptionObserver* observer, SessionDescriptionInterface* desc);
-    void OnRemoteDescriptionApplied();
-    void WatchRtcp();
-    void AnswerRetransmissionRequests();
     bool RemoteCertificateVerified();
     void ReportIceConnectionState();
     void FollowIceCredentials(bool answer);
@@ -122,6 +119,8 @@ private:
     Thread* const signalingThread_;
     const std::shared_ptr<MediaEngine> engine_;
     std::unique_ptr<Impl> impl_;
+    std::unique_ptr<PeerConnectionDescriptions> descriptions_;
+    std::unique_ptr<PeerConnectionRtcp> rtcp_;
 
     mutable std::mutex mutex_;
     std::atomic<bool> closed_ {false};
@@ -152,7 +151,6 @@ private:
     IceConnectionState iceConnectionState_ = kIceConnectionNew;
     PeerConnectionState connectionState_ = PeerConnectionState::kNew;
     IceGatheringState gatheringState_ = kIceGatheringNew;
-    std::map<std::string, scoped_refptr<MediaStreamInterface>> remoteStreams_;
 };
 
 // The GStreamer side of a connection, shared by the files that implement it.

@@ -1,6 +1,7 @@
-// The peer connection's session descriptions: creating offers and answers from webrtcbin's, completing
-// them with what webrtcbin leaves out, applying descriptions and making remote tracks of what they say.
+#include "rtc/gst/PeerConnectionDescriptions.h"
+
 #include "rtc/gst/PeerConnection.h"
+#include "rtc/gst/PeerConnectionRtcp.h"
 
 #include "log/Logger.h"
 #include "rtc/base/RefCountedObject.h"
@@ -140,18 +141,20 @@ std::string WithOfferedNack(const std::string& answer, const std::string& offer)
 
 } // namespace
 
-void PeerConnection::CreateOffer(CreateSessionDescriptionObserver* observer, const RTCOfferAnswerOptions& options)
+void PeerConnectionDescriptions::CreateOffer(CreateSessionDescriptionObserver* observer,
+                                             const PeerConnectionInterface::RTCOfferAnswerOptions& options)
 {
-    const bool restart = restartIce_.exchange(false) || options.ice_restart;
+    const bool restart = connection_.restartIce_.exchange(false) || options.ice_restart;
     CreateDescription(true, observer, restart);
 }
 
-void PeerConnection::CreateAnswer(CreateSessionDescriptionObserver* observer, const RTCOfferAnswerOptions&)
+void PeerConnectionDescriptions::CreateAnswer(CreateSessionDescriptionObserver* observer,
+                                              const PeerConnectionInterface::RTCOfferAnswerOptions&)
 {
     bool restart = false;
     {
-        std::lock_guard lock(mutex_);
-        restart = iceRestartPending_;
+        std::lock_guard lock(connection_.mutex_);
+        restart = connection_.iceRestartPending_;
     }
     // The answer to a restarting offer restarts too.
     CreateDescription(false, observer, restart);
@@ -171,24 +174,24 @@ struct SetRequest {
 };
 } // namespace
 
-void PeerConnection::CreateDescription(bool offer, CreateSessionDescriptionObserver* observer, bool iceRestart)
+void PeerConnectionDescriptions::CreateDescription(bool offer, CreateSessionDescriptionObserver* observer, bool iceRestart)
 {
     scoped_refptr<CreateSessionDescriptionObserver> keep(observer);
-    if (closed_) {
-        signalingThread_->PostTask([keep] {
+    if (connection_.closed_) {
+        connection_.signalingThread_->PostTask([keep] {
             if (keep)
                 keep->OnFailure(RTCError(RTCErrorType::INVALID_STATE, "The connection is closed"));
         });
         return;
     }
     {
-        std::lock_guard lock(mutex_);
-        for (const auto& transceiver : transceivers_)
-            EnsureSendChain(impl_->pipeline, *transceiver, *engine_, impl_->nextPayloadType);
+        std::lock_guard lock(connection_.mutex_);
+        for (const auto& transceiver : connection_.transceivers_)
+            EnsureSendChain(connection_.impl_->pipeline, *transceiver, *connection_.engine_, connection_.impl_->nextPayloadType);
     }
     // Each request goes with its promise: webrtcbin drops the requests it has not answered when it
     // stops, and a request freed only by its answer would keep this connection alive for good.
-    auto* request = new DescriptionRequest {scoped_refptr<PeerConnection>(this), keep, offer, iceRestart};
+    auto* request = new DescriptionRequest {scoped_refptr<PeerConnection>(&connection_), keep, offer, iceRestart};
     GstPromise* promise = gst_promise_new_with_change_func(
         [](GstPromise* promise, gpointer data) {
             auto* request = static_cast<DescriptionRequest*>(data);
@@ -233,32 +236,22 @@ void PeerConnection::CreateDescription(bool offer, CreateSessionDescriptionObser
             });
         },
         request, [](gpointer data) { delete static_cast<DescriptionRequest*>(data); });
-    g_signal_emit_by_name(impl_->webrtc, offer ? "create-offer" : "create-answer", nullptr, promise);
+    g_signal_emit_by_name(connection_.impl_->webrtc, offer ? "create-offer" : "create-answer", nullptr, promise);
     gst_promise_unref(promise);
 }
 
-void PeerConnection::SetLocalDescription(SetSessionDescriptionObserver* observer, SessionDescriptionInterface* desc)
-{
-    SetDescription(true, observer, desc);
-}
-
-void PeerConnection::SetRemoteDescription(SetSessionDescriptionObserver* observer, SessionDescriptionInterface* desc)
-{
-    SetDescription(false, observer, desc);
-}
-
-void PeerConnection::SetDescription(bool local, SetSessionDescriptionObserver* observer, SessionDescriptionInterface* desc)
+void PeerConnectionDescriptions::SetDescription(bool local, SetSessionDescriptionObserver* observer, SessionDescriptionInterface* desc)
 {
     std::unique_ptr<SessionDescriptionInterface> owned(desc);
     scoped_refptr<SetSessionDescriptionObserver> keep(observer);
     auto failLater = [&](RTCErrorType type, const std::string& message) {
         LOG(Halvoren::Logger::Error, kCategory, "Session description refused: %s", message.c_str());
-        signalingThread_->PostTask([keep, type, message] {
+        connection_.signalingThread_->PostTask([keep, type, message] {
             if (keep)
                 keep->OnFailure(RTCError(type, message));
         });
     };
-    if (closed_)
+    if (connection_.closed_)
         return failLater(RTCErrorType::INVALID_STATE, "The connection is closed");
     if (!owned)
         return failLater(RTCErrorType::INVALID_PARAMETER, "No session description");
@@ -266,8 +259,8 @@ void PeerConnection::SetDescription(bool local, SetSessionDescriptionObserver* o
         return failLater(RTCErrorType::UNSUPPORTED_OPERATION, "Rollback is not supported");
     std::string text;
     owned->ToString(&text);
-    if (!local && engine_->audioDecoderFactory)
-        text = WithStandardMultiopusLayouts(text, engine_->audioDecoderFactory->GetSupportedDecoders());
+    if (!local && connection_.engine_->audioDecoderFactory)
+        text = WithStandardMultiopusLayouts(text, connection_.engine_->audioDecoderFactory->GetSupportedDecoders());
     GstSDPMessage* sdp = nullptr;
     if (gst_sdp_message_new(&sdp) != GST_SDP_OK
         || gst_sdp_message_parse_buffer(reinterpret_cast<const guint8*>(text.data()), guint(text.size()), sdp) != GST_SDP_OK) {
@@ -289,7 +282,7 @@ void PeerConnection::SetDescription(bool local, SetSessionDescriptionObserver* o
         : type == SdpType::kPrAnswer                           ? GST_WEBRTC_SDP_TYPE_PRANSWER
                                                                : GST_WEBRTC_SDP_TYPE_ANSWER;
     GstWebRTCSessionDescription* description = gst_webrtc_session_description_new(gstType, sdp);
-    scoped_refptr<PeerConnection> self(this);
+    scoped_refptr<PeerConnection> self(&connection_);
     auto shared = std::shared_ptr<SessionDescriptionInterface>(std::move(owned));
     auto* request = new SetRequest {self, keep, [self, local, shared](bool ok) {
                                         if (!ok)
@@ -308,8 +301,8 @@ void PeerConnection::SetDescription(bool local, SetSessionDescriptionObserver* o
                                         self->FollowIceCredentials(shared->GetType() != SdpType::kOffer);
                                         // webrtcbin assigns mids and m-line indexes only once both
                                         // descriptions exist, so look again after each one.
-                                        self->OnRemoteDescriptionApplied();
-                                        self->WatchRtcp();
+                                        self->descriptions_->OnRemoteDescriptionApplied();
+                                        self->rtcp_->WatchRtcp();
                                     }};
     // Freed with its promise, as in CreateDescription.
     GstPromise* promise = gst_promise_new_with_change_func(
@@ -330,28 +323,28 @@ void PeerConnection::SetDescription(bool local, SetSessionDescriptionObserver* o
             });
         },
         request, [](gpointer data) { delete static_cast<SetRequest*>(data); });
-    g_signal_emit_by_name(impl_->webrtc, local ? "set-local-description" : "set-remote-description", description, promise);
+    g_signal_emit_by_name(connection_.impl_->webrtc, local ? "set-local-description" : "set-remote-description", description, promise);
     gst_promise_unref(promise);
     gst_webrtc_session_description_free(description);
 }
 
 // Remote tracks come from our own parse of the remote description (webrtcbin's msid is empty with the
 // media server); media binds on pad-added by the transceiver's mid.
-void PeerConnection::OnRemoteDescriptionApplied()
+void PeerConnectionDescriptions::OnRemoteDescriptionApplied()
 {
     std::string text;
     {
-        std::lock_guard lock(mutex_);
-        if (!remoteDescription_)
+        std::lock_guard lock(connection_.mutex_);
+        if (!connection_.remoteDescription_)
             return;
-        remoteDescription_->ToString(&text);
+        connection_.remoteDescription_->ToString(&text);
     }
     const auto sections = SdpMessage::Parse(text).sections;
     std::vector<scoped_refptr<Transceiver>> added;
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(connection_.mutex_);
         GArray* gstTransceivers = nullptr;
-        g_signal_emit_by_name(impl_->webrtc, "get-transceivers", &gstTransceivers);
+        g_signal_emit_by_name(connection_.impl_->webrtc, "get-transceivers", &gstTransceivers);
         for (guint i = 0; gstTransceivers && i < gstTransceivers->len; ++i) {
             auto* gstTransceiver = g_array_index(gstTransceivers, GstWebRTCRTPTransceiver*, i);
             // The mid is not assigned before the answer exists: match by m-line index.
@@ -364,18 +357,18 @@ void PeerConnection::OnRemoteDescriptionApplied()
             if (midText.empty() || (section->media != "audio" && section->media != "video"))
                 continue;
             scoped_refptr<Transceiver> transceiver;
-            for (const auto& t : transceivers_)
+            for (const auto& t : connection_.transceivers_)
                 if (t->gstTransceiver() == gstTransceiver)
                     transceiver = t;
             const MediaType kind = section->media == "video" ? MediaType::VIDEO : MediaType::AUDIO;
             const bool remoteSends = section->direction == RtpTransceiverDirection::kSendRecv
                 || section->direction == RtpTransceiverDirection::kSendOnly;
             if (!transceiver) {
-                auto sender = make_ref_counted<Sender>(kind, "sender" + std::to_string(impl_->nextSenderId++),
+                auto sender = make_ref_counted<Sender>(kind, "sender" + std::to_string(connection_.impl_->nextSenderId++),
                                                        std::vector<std::string>());
                 transceiver = make_ref_counted<Transceiver>(kind, sender, nullptr, RtpTransceiverDirection::kRecvOnly,
                                                             gstTransceiver);
-                transceivers_.push_back(transceiver);
+                connection_.transceivers_.push_back(transceiver);
             }
             if (transceiver->mid() != midText)
                 transceiver->set_mid(midText);
@@ -412,14 +405,14 @@ void PeerConnection::OnRemoteDescriptionApplied()
     }
     for (const auto& transceiver : added) {
         auto receiver = transceiver->receiver();
-        observer_->OnTrack(transceiver);
-        observer_->OnAddTrack(receiver, receiver->streams());
+        connection_.observer_->OnTrack(transceiver);
+        connection_.observer_->OnAddTrack(receiver, receiver->streams());
     }
     std::set<MediaStreamInterface*> announced;
     for (const auto& transceiver : added)
         for (const auto& stream : transceiver->receiver()->streams())
             if (announced.insert(stream.get()).second)
-                observer_->OnAddStream(stream);
+                connection_.observer_->OnAddStream(stream);
 }
 
 } // namespace Halvoren::RTC::Gst

@@ -90,6 +90,7 @@ RTCError Sender::SetParameters(const RtpParameters& parameters)
     std::shared_ptr<VideoSendStream> video;
     std::shared_ptr<AudioSendStream> audio;
     int target = 0;
+    bool linkLimited = false;
     bool hold = false;
     bool mayShrink = false;
     {
@@ -99,7 +100,8 @@ RTCError Sender::SetParameters(const RtpParameters& parameters)
         rateController_.SetBounds(encoding.min_bitrate_bps, encoding.max_bitrate_bps);
         const int64_t now = TimeMicros();
         target = rateController_.TargetBps(now);
-        hold = rateController_.LinkLimited(now) && FrameRateMayFallLocked();
+        linkLimited = rateController_.LinkLimited(now);
+        hold = linkLimited && FrameRateMayFallLocked();
         mayShrink = ResolutionMayFallLocked();
         video = videoStream_;
         audio = audioStream_;
@@ -108,6 +110,7 @@ RTCError Sender::SetParameters(const RtpParameters& parameters)
         video->SetActive(encoding.active);
         video->SetTargetBitrate(target);
         video->SetHoldToTarget(hold);
+        video->SetLinkLimited(linkLimited);
         video->SetResolutionMayFall(mayShrink);
     }
     if (audio)
@@ -208,6 +211,7 @@ void Sender::ApplyTargetLocked(std::unique_lock<std::mutex>& lock)
     if (video) {
         video->SetTargetBitrate(target);
         video->SetHoldToTarget(hold);
+        video->SetLinkLimited(linkLimited);
         video->SetResolutionMayFall(mayShrink);
     }
     if (retransmission)

@@ -163,6 +163,10 @@ public:
                      "keyframe-max-dist", 3000, "threads", threads, "cpu-used", CpuUsed(*codec, vp9_),
                      "target-bitrate", int(std::max(1u, codec->startBitrate) * 1000), nullptr);
         gst_util_set_object_arg(G_OBJECT(chain_->codec()), "end-usage", "cbr");
+        // Key frames only when asked (the first, a receiver's request, a lossy link's refresh, a new size):
+        // one the encoder places itself at a cut in the picture is several frames' worth, and on a narrow
+        // link it stands in the queue while every receiver still has the frames it would replace.
+        gst_util_set_object_arg(G_OBJECT(chain_->codec()), "keyframe-mode", "disabled");
         // The rate control's model of the link: libvpx's own defaults (a 6 s buffer, 100 % overshoot,
         // key frames of any size) let it send well above the target for seconds after a drop in it,
         // or a key frame dozens of frames large, and a narrow link's queue took all of it. A second of

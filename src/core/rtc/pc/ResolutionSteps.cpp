@@ -34,7 +34,9 @@ void ResolutionSteps::OnFrame(int64_t nowUs, bool givenUp)
     if (firstUs_ < 0)
         firstUs_ = nowUs;
     // A key frame is several frames' worth: the frames given up for it say nothing of the size.
-    if ((lastStepUs_ >= 0 && nowUs - lastStepUs_ < kSettleUs) || (lastKeyFrameUs_ >= 0 && nowUs - lastKeyFrameUs_ < kSettleUs))
+    // Nor are those a fall in the target costs while the encoder follows it down.
+    if ((lastStepUs_ >= 0 && nowUs - lastStepUs_ < kSettleUs) || (lastKeyFrameUs_ >= 0 && nowUs - lastKeyFrameUs_ < kSettleUs)
+        || (lastFallUs_ >= 0 && nowUs - lastFallUs_ < kSettleUs))
         return;
     frames_.push_back({nowUs, givenUp});
     while (!frames_.empty() && frames_.front().atUs <= nowUs - kWindowUs)
@@ -77,6 +79,9 @@ int ResolutionSteps::Update(int64_t nowUs, Size source, int targetBps, bool link
 {
     if (firstUs_ < 0)
         firstUs_ = nowUs;
+    if (lastTargetBps_ > 0 && double(targetBps) < kFallShare * double(lastTargetBps_))
+        lastFallUs_ = nowUs;
+    lastTargetBps_ = targetBps;
     const int most = MostSteps(source);
     if (step_ > most)
         step_ = most;

@@ -8,7 +8,8 @@ namespace Halvoren::RTC {
 
 // The encoder's input size of a video sender whose link decides its target, in steps of 3/4 of the
 // source's width and height (640x480 → 480x360 → 360x270 …, even sizes). A link too narrow for the
-// picture shows as frames given up before the encoder to hold its output to the target (an encoder at
+// picture shows as frames given up before the encoder to hold its output to the target, or for a sender
+// that keeps its frame rate, frames that find the encoder as far above it (an encoder at
 // its coarsest quantizer sends what the picture needs, whatever its target): a smaller picture needs
 // less and keeps the frame rate, as a browser does. Frame skipping stays the last resort below the
 // smallest step.
@@ -21,7 +22,9 @@ namespace Halvoren::RTC {
 // encoder gives out less, so what it sends never says the larger one would fit. None within kRampUs
 // of the first frame (the target is still finding the link then), none within kMinStepIntervalUs of
 // the last step; the frames of the first kSettleUs after a step or any other key frame are not
-// counted (a key frame is several frames' worth, whatever the size, and a receiver may ask for one). A
+// counted (a key frame is several frames' worth, whatever the size, and a receiver may ask for one),
+// nor those of the first kSettleUs after the target fell below kFallShare of what it was (the
+// delay-based estimate's decrease on each overuse, which the encoder takes a few frames to follow). A
 // step up that is followed by a step down within kFailedUpUs doubles the wait before the next step
 // up (kFirstBackoffUs at first, kMostBackoffUs at most), so a link at the edge between two sizes does
 // not make the picture change size every few seconds.
@@ -39,6 +42,7 @@ public:
     static constexpr int64_t kMostBackoffUs = 120'000'000;
     static constexpr double kGivenUpShare = 0.015;
     static constexpr double kUpMargin = 1.2;
+    static constexpr double kFallShare = 0.9;
     // The shorter side of the smallest step.
     static constexpr int kMinSide = 120;
 
@@ -78,6 +82,8 @@ private:
     int64_t lastKeyFrameUs_ = -1;
     int64_t lastUpUs_ = -1;
     int64_t upBackoffUs_ = 0;
+    int lastTargetBps_ = 0;
+    int64_t lastFallUs_ = -1;
     // Since when the link has limited the target (or not), -1 while it does not (or does).
     int64_t limitedSinceUs_ = -1;
     int64_t freeSinceUs_ = -1;

@@ -21,6 +21,8 @@
 #include "modules/LobbyView/LobbyController.h"
 
 #include "modules/Room/DeleteOnOwnThread.h"
+#include "modules/StreamModals/MainDeviceSettings/DeviceSettingsPreviewRoute.h"
+#include "modules/StreamModals/SourcePreview/SourcePreviewRegistry.h"
 #include "modules/Room/PushToTalkHandler.h"
 #include "modules/Room/StreamItem.h"
 #include "modules/Room/StreamsOrderingHandler.h"
@@ -43,7 +45,12 @@ std::shared_ptr<LiveRoom> LiveRoom::Create()
 }
 
 LiveRoom::LiveRoom()
+    : sourcePreviews_(std::make_unique<SourcePreviewRegistry>()),
+      deviceSettingsRoute_(std::make_unique<DeviceSettingsPreviewRoute>(*this))
 {
+    // The capture preview of the device settings first, then the source modals' previews.
+    AddPreviewFrameRoute(deviceSettingsRoute_.get());
+    AddPreviewFrameRoute(sourcePreviews_.get());
     FollowStageLayout(&stageLayout_);
     // In a grid of tiles a speaker outside the shown ones trades places with the one that spoke least
     // recently; the strip beside the stage keeps its order, the stage shows the speaker.
@@ -287,4 +294,22 @@ void LiveRoom::RequestControlPermission(const std::string& inputId, const std::s
     if (name.empty())
         name = "Unknown";
     dialogs->RequestControlPermission(name).then(QCoreApplication::instance(), answered);
+}
+
+int LiveRoom::AddSourcePreview(SourcePreview* preview) { return sourcePreviews_->AddSourcePreview(preview); }
+
+void LiveRoom::DeleteSourcePreview(int handle) { sourcePreviews_->DeleteSourcePreview(handle); }
+
+bool LiveRoom::HasSourcePreviewForDevice(int deviceId) { return sourcePreviews_->HasSourcePreviewForDevice(deviceId); }
+
+void LiveRoom::SourcePreviewQuitAll() { sourcePreviews_->QuitAll(); }
+
+void LiveRoom::SetScreenCapturePreview(std::shared_ptr<Halvoren::ScreenCapturePreview> preview)
+{
+    sourcePreviews_->SetScreenCapturePreview(std::move(preview));
+}
+
+std::shared_ptr<Halvoren::ScreenCapturePreview> LiveRoom::GetScreenCapturePreview() const
+{
+    return sourcePreviews_->GetScreenCapturePreview();
 }

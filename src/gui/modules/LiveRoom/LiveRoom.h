@@ -16,6 +16,7 @@
 
 #include "ItemIncubation.h"
 #include "audio/AudioPlaybackDeviceManager.h"
+#include "modules/Room/CapturePreviewTarget.h"
 #include "modules/Room/LiveSession.h"
 #include "modules/Room/MainViewerLayoutController.h"
 #include "modules/Room/ThumbnailsLayout.h"
@@ -39,6 +40,8 @@ class QQuickItem;
 class RoomAccess;
 class LobbyController;
 class SourcePreview;
+class SourcePreviewRegistry;
+class DeviceSettingsPreviewRoute;
 class MainDeviceSettingsController;
 class MainDeviceSettingsModalController;
 class MainDeviceStateController;
@@ -48,11 +51,11 @@ class StreamWindow;
 class ThumbnailsWindow;
 
 // The room model of a live session in the main window: the only kind of StreamRoom made. This form
-// hands frames and audio to the items, keeps the stage's layout controller (active speaker, primary
-// stream, lock) running once connected and relays its choices to the room's signals and the viewer
-// order, shows the lobby and the live room screen in the main window and calls the window back when
-// the connection completes, the room is missing or the user is kicked.
-class LiveRoom : public LiveSession {
+// owns the previews the room gives frames to before its items, keeps the stage's layout controller
+// (active speaker, primary stream, lock) running once connected and relays its choices to the room's
+// signals and the viewer order, shows the lobby and the live room screen in the main window and calls
+// the window back when the connection completes, the room is missing or the user is kicked.
+class LiveRoom : public LiveSession, public CapturePreviewTarget {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("the main window makes the live room")
@@ -118,7 +121,7 @@ public:
     void CloseFileStreamModal() override;
     FileStreamModalController* GetFileStreamModal() const;
     // Any thread: the settings now shown, whose preview the next capture's frames are for.
-    std::shared_ptr<MainDeviceSettingsController> GetPreviewTarget() const;
+    std::shared_ptr<MainDeviceSettingsController> GetPreviewTarget() const override;
     // The user's own devices as the tool bar and the stream windows show them.
     std::shared_ptr<MainDeviceStateController> GetMainDeviceStateController() override;
     LiveRoomViewController* GetLiveRoomView() const;
@@ -149,9 +152,6 @@ public:
     void RoomDoesNotExist() override;
     QString GetRoomNameText() const { return QString::fromStdString(GetRoomName()); }
     QStringList GetStreamLines();
-    VideoFrameCallback GetVideoFrameCallback(const std::string& streamId) override;
-    AudioSampleCallback GetAudioSampleCallback(const std::string& streamId) override;
-    AudioLevelsCallback GetAudioLevelsCallback(const std::string& streamId) override;
     // Trouble on a stream restarts its connection: the local camera's by renegotiating, any other's by
     // subscribing again with the switches it has.
     void OnConnectionStatusUpdate(const std::string& streamId, bool hasConnectionIssues) override;
@@ -211,15 +211,13 @@ public:
     bool IsMainStreamMicEnabled(bool ownOnly);
     bool IsMainStreamSpeakerEnabled(bool ownOnly);
 
-    // Source previews of the source modals. A handle stays valid until its own delete, whatever else is
-    // deleted meanwhile; -1 for a null preview. A preview registered twice gets each frame once.
+    // Source previews of the source modals and the screen-share modal's capture preview, kept by the
+    // registry the room asks first for a stream's frames (SourcePreviewRegistry.h has their threads).
+    SourcePreviewRegistry& GetSourcePreviews() const { return *sourcePreviews_; }
     int AddSourcePreview(SourcePreview* preview) override;
     void DeleteSourcePreview(int handle) override;
     bool HasSourcePreviewForDevice(int deviceId) override;
-    // Media threads.
-    void HandlePreviewVideoFrame(const std::string& streamId, const std::shared_ptr<Halvoren::VideoFrameBuffer>& frame);
     void SourcePreviewQuitAll();
-    // The screen-share modal's thumbnails of screens and windows, while it is open.
     void SetScreenCapturePreview(std::shared_ptr<Halvoren::ScreenCapturePreview> preview);
     std::shared_ptr<Halvoren::ScreenCapturePreview> GetScreenCapturePreview() const override;
     // The overlay over each own screen share: made when its stream is added (a second one for the same
@@ -328,16 +326,9 @@ private:
     bool mainStreamMicEnabled_ = true;
     bool mainStreamSpeakerEnabled_ = true;
 
-    // The room's one lock: the source previews and the screen-capture preview pointer, read by the
-    // frame routes on media threads.
-    mutable std::mutex previewMutex_;
-    struct PreviewEntry {
-        int handle;
-        QPointer<SourcePreview> preview;
-    };
-    std::vector<PreviewEntry> sourcePreviews_;
-    int nextPreviewHandle_ = 0;
-    std::shared_ptr<Halvoren::ScreenCapturePreview> screenCapturePreview_;
+    // The routes the room asks before its items; the room holds itself while a frame passes them.
+    const std::unique_ptr<SourcePreviewRegistry> sourcePreviews_;
+    const std::unique_ptr<DeviceSettingsPreviewRoute> deviceSettingsRoute_;
     QPointer<QQuickItem> roomAccessPopup_;
     QPointer<QQuickItem> roomSettingsPopup_;
     std::array<QPointer<QQuickItem>, static_cast<size_t>(SourceModal::Count)> sourceModals_;

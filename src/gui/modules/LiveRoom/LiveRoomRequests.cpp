@@ -22,7 +22,7 @@
 #include "modules/StreamModals/NDI/NDIModalController.h"
 #include "modules/StreamModals/OVL/OVLModalController.h"
 #include "modules/StreamModals/Screenshare/ScreenshareModalController.h"
-#include "room/stream/ScreenCapturePreview.h"
+#include "modules/StreamModals/SourcePreview/SourcePreviewRegistry.h"
 #include "room/VideoRoom.h"
 #include "windows/AppIntegrationsModal/AppIntegrationsModal.h"
 #include "MainWindowServices.h"
@@ -132,11 +132,7 @@ void LiveRoom::ShowScreenshareModal()
 {
     // A fresh, empty preview for the modal's thumbnails; the close before dropped the last one.
     CloseScreenshareModal();
-    {
-        std::lock_guard lock(previewMutex_);
-        if (!screenCapturePreview_)
-            screenCapturePreview_ = std::make_shared<Halvoren::ScreenCapturePreview>();
-    }
+    sourcePreviews_->MakeScreenCapturePreview();
     if (const auto window = mainWindow_.lock())
         sourceModals_[static_cast<size_t>(SourceModal::Screenshare)] = ScreenshareModalController::Create(window, liveRoomView_);
 }

@@ -48,8 +48,6 @@ Q_SIGNALS:
     void ContentStreamListChanged();
 
 private:
-    friend class StreamRoom;
-
     const RoomInformation& information_;
     mutable std::mutex streamsMutex_;
     std::unordered_map<std::string, std::shared_ptr<StreamItem>> streams_;

@@ -38,6 +38,7 @@
 #include "modules/Room/RoomModeration.h"
 #include "modules/Room/RoomStreamList.h"
 #include "modules/Room/StreamItem.h"
+#include "modules/Room/StreamMediaHandOff.h"
 #include "modules/Room/StreamsOrderingHandler.h"
 #include "room/ConnectivityStatsClient.h"
 #include "room/IncomingStreamManager.h"
@@ -93,8 +94,7 @@ StreamRoom::StreamRoom()
           *roomStreams_, RoomDataChannel::Link{[this](const std::string& text) { return SendDataChannelMessage(text); },
                                                [this] { return GetConnectionUserID(); }})),
       mediaParticipants_(std::make_shared<RoomMediaParticipants>(*information_)),
-      streamsMutex_(roomStreams_->streamsMutex_),
-      streams_(roomStreams_->streams_),
+      media_(std::make_unique<StreamMediaHandOff>(*this)),
       endSessionDelayMs(moderation_->endSessionDelayMs)
 {
     PassOnSignals();

@@ -14,6 +14,7 @@
 #include "modules/Room/RoomModeration.h"
 #include "modules/Room/RoomServices.h"
 #include "modules/Room/RoomStreamList.h"
+#include "modules/Room/StreamMediaHandOff.h"
 #include "modules/Room/RoomTypes.h"
 #include "room/ConnectionParameters.h"
 #include "room/DataChannelMessage.h"
@@ -41,6 +42,7 @@ class DAMSidecarPlaybackManager;
 class DrawingsManager;
 class OVLPlaybackManager;
 class PinnedStreamsBroadcastHandler;
+class PreviewFrameRoute;
 class SharedPlaybackManager;
 class PushToTalkHandler;
 class RoomDataChannel;
@@ -61,8 +63,9 @@ class StreamsOrderingHandler;
 //
 // Threads: the GUI thread makes it and calls everything but the two media hand-offs; backend
 // answers are continued on the GUI thread (the room is the continuation's context, and a weak
-// reference guards a room released meanwhile). HandleVideoFrame and HandleAudioSegment run on media
-// threads and take only the stream list's lock, for the look-up. Locks, taken in this order:
+// reference guards a room released meanwhile). The frame and audio ways the room hands the core run on
+// media threads and hold the room while they run (StreamMediaHandOff.h); HandleVideoFrame and
+// HandleAudioSegment take only the stream list's lock, for the look-up. Locks, taken in this order:
 // initMutex_ (initialized_ and the service pointers its getters read), the information's, the stream
 // list's; neither of the last two is held while a signal is emitted or an item is called.
 //
@@ -182,17 +185,51 @@ public:
     void AddDummyStream(const std::string& streamId, const std::string& name) override;
     void RemoveStream(const std::string& streamId) override;
     void OnStreamStopped(const std::string& streamId) override;
-    void StartOutgoingStreams() override;
-    Halvoren::BasicStreamSettings ApplyPrimaryOutgoingStreamSettings() override;
+    void StartOutgoingStreams() override
+    {
+        media_->StartOutgoingStreams();
+    }
+    Halvoren::BasicStreamSettings ApplyPrimaryOutgoingStreamSettings() override
+    {
+        return media_->ApplyPrimaryOutgoingStreamSettings();
+    }
     std::string GetPrimaryOutgoingStreamID() const override { return GetLocalParticipantStreamID(); }
     std::string GetPrimaryOutgoingStreamName() const override { return GetUserDisplayName(); }
     bool IsPrimaryOutgoingStreamUserCamera() const override { return true; }
 
+    // The way of a stream's received frames, chosen when the core wires it: the first preview route
+    // that claims the stream, else the stream's item. Routes are added on the GUI thread; their owner
+    // keeps them as long as the room.
+    void AddPreviewFrameRoute(PreviewFrameRoute* route)
+    {
+        media_->AddPreviewFrameRoute(route);
+    }
+    VideoFrameCallback GetVideoFrameCallback(const std::string& streamId) override
+    {
+        return media_->GetVideoFrameCallback(streamId);
+    }
+    AudioSampleCallback GetAudioSampleCallback(const std::string& streamId) override
+    {
+        return media_->GetAudioSampleCallback(streamId);
+    }
+    AudioLevelsCallback GetAudioLevelsCallback(const std::string&) override
+    {
+        return {};
+    }
     // Media threads: the item of the stream ID gets the frame or the audio; unknown IDs drop them.
-    void HandleVideoFrame(const std::string& streamId, const std::shared_ptr<Halvoren::VideoFrameBuffer>& frame);
+    void HandleVideoFrame(const std::string& streamId, const std::shared_ptr<Halvoren::VideoFrameBuffer>& frame)
+    {
+        media_->HandleVideoFrame(streamId, frame);
+    }
     void HandleAudioSegment(const std::string& streamId, const void* samples, int bitsPerSample, int sampleRate,
-                            size_t channels, size_t frames, int64_t timestamp);
-    void ProcessVideoSourceInfo(const Halvoren::VideoSourceInfo& info) override;
+                            size_t channels, size_t frames, int64_t timestamp)
+    {
+        media_->HandleAudioSegment(streamId, samples, bitsPerSample, sampleRate, channels, frames, timestamp);
+    }
+    void ProcessVideoSourceInfo(const Halvoren::VideoSourceInfo& info) override
+    {
+        media_->ProcessVideoSourceInfo(info);
+    }
 
     // The stream list's look-ups, passed on.
     std::shared_ptr<StreamItem> GetStream(const std::string& streamId) { return roomStreams_->GetStream(streamId); }
@@ -215,15 +252,25 @@ public:
     void StartDeckLinkOutput(const std::string& streamId, unsigned long long deviceId,
                              Halvoren::DeckLinkConnectionType connection, Halvoren::DeckLinkSDILinkConfig link,
                              Halvoren::DeckLinkDisplayMode mode, Halvoren::VideoColorCharacteristics color,
-                             bool allowApproximateGamma, bool useTessaline);
-    void StopDeckLinkOutput(const std::string& streamId);
+                             bool allowApproximateGamma, bool useTessaline)
+    {
+        media_->StartDeckLinkOutput(streamId, deviceId, connection, link, mode, color, allowApproximateGamma, useTessaline);
+    }
+    void StopDeckLinkOutput(const std::string& streamId)
+    {
+        media_->StopDeckLinkOutput(streamId);
+    }
 
     // Data channel and state broadcasts: what arrives goes to the drawings, the shared playback, the
     // quality adapter, the pinned streams and remote input.
     void OnDataChannelOpened(const std::string& streamId, bool open) override;
     void OnDataChannelMessage(const Halvoren::DataChannelMessage& message) override;
     void BroadcastLocalStreamState() override;
-    void SetUpLocalParticipantStreamProcessing();
+    void SetUpLocalParticipantStreamProcessing()
+    {
+        if (auto adapter = media_->SetUpLocalParticipantStreamProcessing())
+        videoQualityAdapter_ = std::move(adapter);
+    }
     std::shared_ptr<Halvoren::VideoQualityAdapter> GetVideoQualityAdapter() const { return videoQualityAdapter_; }
     // The drawings', passed on.
     bool DrawingsEnabled() const;
@@ -355,16 +402,14 @@ private:
     std::unique_ptr<RoomDataChannel> dataChannel_;
     std::shared_ptr<RoomMediaParticipants> mediaParticipants_;
 
-    // The stream list's, under these names for the media hand-offs (StreamRoomMedia.cpp).
-    std::mutex& streamsMutex_;
-    std::unordered_map<std::string, std::shared_ptr<StreamItem>>& streams_;
-
     mutable std::mutex initMutex_;
     bool initialized_ = false;
     // Qt main thread only, as the room's connection events.
     bool connectionLost_ = false;
     Halvoren::ServerConnectionParameters serverParameters_;
     Halvoren::GenericJanusVideoRoomParameters genericRoomParameters_;
+
+    const std::unique_ptr<StreamMediaHandOff> media_;
 
     bool roomVideoDisabled_ = false;
     bool roomAudioDisabled_ = false;

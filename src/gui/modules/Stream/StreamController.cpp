@@ -173,6 +173,12 @@ void StreamController::SetStopOutgoingStreamForTesting(std::function<void(const 
     StopOutgoingStreamOverride() = std::move(stop);
 }
 
+void StreamController::TakeLatestPicture()
+{
+    if (item_)
+        SetCurrentFrame(item_->GetCurrentFrame());
+}
+
 void StreamController::SetStreamItem(std::shared_ptr<StreamItem> next)
 {
     if (next == item_) {
@@ -228,8 +234,7 @@ void StreamController::SetStreamItem(std::shared_ptr<StreamItem> next)
     forward(&StreamItem::IsVideoRenderEnabledChanged, &StreamController::OnVideoStateChanged);
     forward(&StreamItem::IsPoppedOutChanged, &StreamController::OnPoppedOutChanged);
     // Emitted on media threads; the automatic connection queues it to this GUI-thread item.
-    connect(item, &StreamItem::CurrentFrameChanged, this,
-            [this](std::shared_ptr<Halvoren::VideoFrameBuffer> frame) { SetCurrentFrame(frame); });
+    connect(item, &StreamItem::CurrentFrameChanged, this, &StreamController::TakeLatestPicture);
     auto* roomObject = room.get();
     roomConnections_.push_back(connect(roomObject, &StreamRoom::UserIdChanged, this, &StreamController::RefreshDerived));
     roomConnections_.push_back(connect(roomObject, &StreamRoom::RoomIdChanged, this, &StreamController::RefreshDerived));

@@ -42,8 +42,9 @@ class RemoteApp;
 
 // The controller of one stream tile, root of components/Stream/Stream.qml: binds one StreamItem, feeds
 // its frames into the view it is, re-publishes the item's state for QML and carries out the tile's
-// actions. Threads: the GUI thread calls everything; the item's frames come from media threads and
-// reach the view queued on the GUI thread (the item lives there, so the automatic connection queues).
+// actions. Threads: the GUI thread calls everything; the item's frames come from media threads, and
+// its notice of each is queued to the GUI thread (the item lives there, so the automatic connection
+// queues), where TakeLatestPicture hands the view the item's latest.
 class StreamController : public VideoFrameController {
     Q_OBJECT
     QML_ELEMENT
@@ -131,6 +132,10 @@ public:
     VideoFrameRenderTarget GetRenderTarget() override;
 
     std::shared_ptr<StreamItem> GetStream() const { return item_; }
+    // The one way a picture reaches the tile's view: its stream's latest (none: the view empties).
+    // Called for the item's queued notice of each new frame, and by whoever wants the picture before
+    // that notice comes (a tile just made, a screen's first frame, a stream's window).
+    void TakeLatestPicture();
     std::optional<Halvoren::StreamIdentifier> GetStreamID() const;
     QString GetStreamIdAsQString() const;
     std::shared_ptr<Halvoren::Backend::RemoteApp> GetRemoteApp() const;

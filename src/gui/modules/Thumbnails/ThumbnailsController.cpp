@@ -509,9 +509,8 @@ void ThumbnailsController::Sync()
 void ThumbnailsController::TakeLatestPictures()
 {
     for (const auto& [id, tile] : tiles_) {
-        const auto stream = tile ? tile->GetStream() : nullptr;
-        if (auto frame = stream ? stream->GetCurrentFrame() : nullptr)
-            tile->SetCurrentFrame(frame);
+        if (tile)
+            tile->TakeLatestPicture();
     }
 }
 
@@ -576,7 +575,7 @@ StreamController* ThumbnailsController::MakeTile(const std::shared_ptr<StreamIte
         tile->SetVulkanWindow(window_, false);
     }
     // The stream's latest picture at once: frames that came before the tile are not waited for again.
-    tile->SetCurrentFrame(item->GetCurrentFrame());
+    tile->TakeLatestPicture();
     // A tile's play bar taken to full screen takes the room's stage with it.
     if (PlayBarController* playBar = tile->GetPlayBarController()) {
         connect(playBar, &PlayBarController::FullScreenChanged, this,

@@ -86,7 +86,7 @@ void StreamWindow::OnQmlReady()
             streamController_->SetScaleMode(kFrameScaleModeFit);
             streamController_->SetDrawingEnabled(true);
             // The picture the stage showed, before the next frame arrives.
-            streamController_->SetCurrentFrame(content_->GetCurrentFrame());
+            streamController_->TakeLatestPicture();
             // The view fills the stream area, as anchored to its four edges.
             QPointer<StreamController> view = streamController_;
             const auto fill = [view, container] {

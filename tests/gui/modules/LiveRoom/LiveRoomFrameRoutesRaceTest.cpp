@@ -1,7 +1,8 @@
-// The live room's frame functions called from four media threads over the tile, source-preview and
-// device-settings routes, while the GUI thread adds and deletes source previews, replaces the
-// screen-capture preview, adds and removes streams and delivers the queued signals. Run under ThreadSanitizer (label tsan) to show the routes share no unguarded
-// state; here it shows nothing is lost or crashes.
+// The live room's frame ways (its item's, the source previews' and the device settings' routes) called
+// from four media threads, while the GUI thread adds and deletes source previews, replaces the
+// screen-capture preview, adds and removes streams and delivers the queued signals. Run under
+// ThreadSanitizer (label tsan) to show the routes share no unguarded state; here it shows nothing is
+// lost or crashes.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>

@@ -14,6 +14,7 @@
 #include "modules/LiveRoom/StreamSwitches.h"
 #include "modules/Room/DeleteOnOwnThread.h"
 #include "modules/StreamModals/SourcePreview/SourcePreview.h"
+#include "modules/StreamModals/SourcePreview/SourcePreviewRegistry.h"
 #include "modules/StreamModals/StreamModalCreate.h"
 #include "rtc/base/TimeUtils.h"
 #include "rtc/video/I420Buffer.h"
@@ -175,16 +176,16 @@ TEST(LiveRoomStreamsTest, AModalsPreviewIsRegisteredOnceWhateverItsRestarts)
         ASSERT_GE(handle, 0);
         for (int restart = 0; restart < 3; ++restart)
             EXPECT_EQ(registration.Register(room, &mine), handle);
-        room->HandlePreviewVideoFrame("device-a", SmallFrame());
+        room->GetSourcePreviews().HandlePreviewVideoFrame("device-a", SmallFrame());
         EXPECT_EQ(mine.GetFrameCount(), 1);
         registration.Remove();
         registration.Remove();
-        room->HandlePreviewVideoFrame("device-a", SmallFrame());
+        room->GetSourcePreviews().HandlePreviewVideoFrame("device-a", SmallFrame());
         EXPECT_EQ(mine.GetFrameCount(), 1) << "removed on close";
         EXPECT_EQ(other.GetFrameCount(), 2) << "the other modal's registration stays";
         registration.Register(room, &mine);
     }
-    room->HandlePreviewVideoFrame("device-a", SmallFrame());
+    room->GetSourcePreviews().HandlePreviewVideoFrame("device-a", SmallFrame());
     EXPECT_EQ(mine.GetFrameCount(), 1) << "the registration's end removes it";
     room->DeleteSourcePreview(othersHandle);
     room->Terminate();
@@ -209,7 +210,7 @@ TEST(LiveRoomStreamsTest, SourcePreviewHandlesStayValid)
     EXPECT_NE(a, b);
     EXPECT_NE(b, again);
 
-    room->HandlePreviewVideoFrame("device-b", SmallFrame());
+    room->GetSourcePreviews().HandlePreviewVideoFrame("device-b", SmallFrame());
     EXPECT_EQ(second.GetFrameCount(), 1);
     EXPECT_EQ(first.GetFrameCount(), 0);
 
@@ -221,11 +222,11 @@ TEST(LiveRoomStreamsTest, SourcePreviewHandlesStayValid)
     EXPECT_TRUE(room->HasSourcePreviewForDevice(7));
     const int c = room->AddSourcePreview(&third);
     room->DeleteSourcePreview(again);
-    room->HandlePreviewVideoFrame("device-b", SmallFrame());
+    room->GetSourcePreviews().HandlePreviewVideoFrame("device-b", SmallFrame());
     EXPECT_EQ(second.GetFrameCount(), 2) << "still registered under its first handle";
     EXPECT_EQ(third.GetFrameCount(), 1);
     room->DeleteSourcePreview(b);
-    room->HandlePreviewVideoFrame("device-b", SmallFrame());
+    room->GetSourcePreviews().HandlePreviewVideoFrame("device-b", SmallFrame());
     EXPECT_EQ(second.GetFrameCount(), 2);
     EXPECT_EQ(third.GetFrameCount(), 2);
     EXPECT_FALSE(room->HasSourcePreviewForDevice(7));
@@ -236,10 +237,10 @@ TEST(LiveRoomStreamsTest, SourcePreviewHandlesStayValid)
         gone.SetStreamID("device-b");
         room->AddSourcePreview(&gone);
     }
-    room->HandlePreviewVideoFrame("device-b", SmallFrame());
+    room->GetSourcePreviews().HandlePreviewVideoFrame("device-b", SmallFrame());
     EXPECT_EQ(third.GetFrameCount(), 3);
     room->SourcePreviewQuitAll();
-    room->HandlePreviewVideoFrame("device-b", SmallFrame());
+    room->GetSourcePreviews().HandlePreviewVideoFrame("device-b", SmallFrame());
     EXPECT_EQ(third.GetFrameCount(), 3);
     room->DeleteSourcePreview(c);
     room->Terminate();
@@ -364,7 +365,7 @@ TEST(LiveRoomStreamsTest, TerminateTwice)
     EXPECT_TRUE(room->GetStreams().empty());
     EXPECT_FALSE(room->GetMainDeviceSettingsController());
     EXPECT_FALSE(room->GetScreenCapturePreview());
-    room->HandlePreviewVideoFrame("capture-card", SmallFrame());
+    room->GetSourcePreviews().HandlePreviewVideoFrame("capture-card", SmallFrame());
     EXPECT_EQ(preview.GetFrameCount(), 0);
     room->Terminate();
     EXPECT_TRUE(room->GetStreams().empty());

@@ -1,5 +1,5 @@
 // The stream tile's controller on real stream items of a test room: frames handed over on a media
-// thread reach the view on the GUI thread, the pop-out, pin, lock and stop tables, the values that
+// thread reach the view on the GUI thread, always the stream's latest, the pop-out, pin, lock and stop tables, the values that
 // follow the room's user and room (announced when they change) and the remote application's
 // controllers by name.
 #include <gtest/gtest.h>
@@ -105,6 +105,31 @@ TEST_F(StreamControllerTest, FramesFromAMediaThreadArriveOnTheGuiThread)
     EXPECT_EQ(tile->GetSourceHeight(), 720);
     EXPECT_EQ(arrivedOn, QCoreApplication::instance()->thread());
     EXPECT_TRUE(tile->IsFrameAvailable());
+}
+
+// The queued notice and an owner's pull end in the same hand-over: the stream's latest picture. Two
+// frames before the GUI thread runs: the pull shows the second at once, the notices never show the
+// first; the stream emptied, the view empties too.
+TEST_F(StreamControllerTest, TheTileIsHandedItsStreamsLatestPictureEitherWay)
+{
+    auto item = AddStream(StreamType::Participant, StreamDirection::Incoming, "them");
+    auto tile = Tile(item);
+    ASSERT_TRUE(tile);
+    std::vector<int> widths;
+    QObject::connect(tile.get(), &VideoFrameController::SourceWidthChanged, tile.get(),
+                     [&] { widths.push_back(tile->GetSourceWidth()); });
+    std::thread([&] {
+        item->SetCurrentFrame(std::make_shared<TestFrame>(1280, 720));
+        item->SetCurrentFrame(std::make_shared<TestFrame>(640, 360));
+    }).join();
+    tile->TakeLatestPicture();
+    EXPECT_EQ(widths, std::vector<int>{640}) << "pulled before the notices came";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(widths, std::vector<int>{640}) << "the notices hand the latest, never the stale one";
+    EXPECT_TRUE(tile->IsFrameAvailable());
+    std::thread([&] { item->SetCurrentFrame(nullptr); }).join();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(tile->IsFrameAvailable());
 }
 
 TEST_F(StreamControllerTest, PopOutAndPinTable)

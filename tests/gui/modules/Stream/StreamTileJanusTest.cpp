@@ -3,7 +3,8 @@
 // publisher of its own. What bob announces about his camera shows as the discs of its tile; the host's
 // input over the application's tile reaches bob's end of the data channel in the form the core's
 // remote-input receiver obeys; and the host's request for control of the shared screen reaches the
-// sharer's receiver, which asks its user. A participant heard talking shows the speaker disc.
+// sharer's receiver, which asks its user. A participant heard talking shows the speaker disc. Bob's
+// received camera reaches the renderer's queue of his tile.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "gui/modules/LiveRoom/LiveRoomSuite.h"
+#include "gui/modules/Renderer/TableRenderHost.h"
 #include "Utils.h"
 #include "backend/RemoteApp.h"
 #include "backend/RemoteAppService.h"
@@ -207,6 +209,37 @@ TEST_F(StreamTileRoomTest, ActivityInputAndControlRequestsCrossTheRoom)
 
     service->RegisterRemoteAppDisconnected("app-e2e");
     (void)bobShare;
+}
+
+// Bob's camera as the core receives it from Janus goes the room's way to his stream's item, and the
+// item's tile hands it to its renderer's queue: pictures of the camera's size, and new ones as they come.
+TEST_F(StreamTileRoomTest, AReceivedCameraReachesTheRendererQueueOfItsTile)
+{
+    ASSERT_NO_FATAL_FAILURE(JoinRoom());
+
+    TokenConnectionParameters token;
+    token.authToken = Backend::AuthToken{Backend::AuthTokenType::Bearer, "access-token-of-bob"};
+    const std::string camera = ParticipantId("bob");
+    JoinOther("bob", 0, token);
+    ASSERT_TRUE(WaitFor([&] { return room->HasStream(camera); }, 20000)) << log.Text();
+    TableRenderHost host;
+    auto tile = Tile(camera);
+    ASSERT_TRUE(tile);
+    tile->SetVulkanWindow(&host, false);
+
+    std::optional<VideoFrameController::FrameInfo> taken;
+    ASSERT_TRUE(WaitFor([&] { return (taken = tile->ConsumeProcessedFrame()).has_value(); }, 20000))
+        << "the stream's item receiving: " << room->GetStream(camera)->IsSourceReceivingFrames();
+    ASSERT_TRUE(taken->frame);
+    EXPECT_EQ(taken->frame->width, 160);
+    EXPECT_EQ(taken->frame->height, 120);
+    EXPECT_EQ(tile->GetSourceWidth(), 160);
+    // The queue emptied, the next picture in it came from the network after this one.
+    while (tile->ConsumeProcessedFrame()) {
+    }
+    EXPECT_TRUE(WaitFor([&] { return (taken = tile->ConsumeProcessedFrame()).has_value() && taken->frame; }, 20000))
+        << log.Text();
+    tile.reset();
 }
 
 TEST_F(StreamTileRoomTest, TheParticipantHeardTalkingShowsTheSpeakerDisc)

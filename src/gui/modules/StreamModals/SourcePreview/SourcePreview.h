@@ -36,8 +36,8 @@ enum class DeckLinkDisplayMode : uint32_t;
 // audio level and what the source reports of its format, and the colour the stream will be tagged with
 // (it follows the detected colour until the person picks another). The owner starts and stops the
 // capture; the room hands this item the frames of its stream ID.
-// Threads: SetCurrentVideoFrame runs on the capture's frame thread (under the room's preview lock), the
-// level callback on the meter's thread; both only keep their value under mutex_ and post to the GUI
+// Threads: SetCurrentVideoFrame runs on the capture's frame thread (under the preview registry's lock),
+// the level callback on the meter's thread; both only keep their value under mutex_ and post to the GUI
 // thread, where everything else runs. A post still queued when the item goes is dropped (the item is its
 // context), and the callbacks handed to the core reach the item only through callbackGuard_, which the
 // destructor clears, so none touches the item after it.

@@ -1,3 +1,5 @@
+// The CPU device behind Tessaline's interface: a converter over swscale, with our own unpack and pack
+// steps for the layouts swscale does not know.
 #include "video/Tessaline.h"
 #include "video/TessalineFormats.h"
 #include "video/TessalineTesting.h"

@@ -1,13 +1,14 @@
-// Participants and subscriptions of the signalling client.
+#include "room/JanusParticipants.h"
+
 #include <algorithm>
-#include <atomic>
 #include <utility>
 
 #include <QTimer>
 
 #include "log/Logger.h"
+#include "room/JanusJoinSequence.h"
 #include "room/JanusJson.h"
-#include "room/JanusVideoRoomClient.h"
+#include "room/JanusPublishing.h"
 #include "room/VideoRoomConnection.h"
 #include "room/input/RemoteInputHandler.h"
 
@@ -33,51 +34,17 @@ std::chrono::milliseconds BackOffDelay(int nth)
 }
 } // namespace
 
-JanusVideoRoomClient::StreamComponent::StreamComponent(const json& value)
-{
-    if (!value.is_object())
-        return;
-    const std::string kind = String(value, "type");
-    if (kind == "video")
-        type = StreamComponentType::Video;
-    else if (kind == "audio")
-        type = StreamComponentType::Audio;
-    else if (kind == "data")
-        type = StreamComponentType::Data;
-    if (value.contains("mindex"))
-        mindex = U64(value.at("mindex"));
-    mid = String(value, "mid");
-    codec = String(value, "codec");
-}
+JanusParticipants::JanusParticipants(JanusVideoRoomClient& client) : client_(client) {}
 
-JanusVideoRoomClient::Participant::Participant(const json& value, bool isPublisher) : isPublisher(isPublisher)
-{
-    if (value.is_object()) {
-        const json& idValue = Member(value, "id");
-        if (const auto number = NonNegative(idValue)) {
-            numericId = *number;
-            id = std::to_string(numericId);
-        } else if (idValue.is_string()) {
-            id = idValue.get<std::string>();
-        }
-        display = String(value, "display");
-        streamId = String(Member(value, "metadata"), "stream_id");
-    }
-    if (streamId.empty())
-        streamId = id;
-    if (Member(value, "streams").is_array())
-        for (const json& element : value.at("streams"))
-            streams.emplace_back(element);
-}
-
-bool JanusVideoRoomClient::AddOrUpdateParticipant(const Participant& participant)
+bool JanusParticipants::AddOrUpdateParticipant(const Participant& participant)
 {
     if (!recordingAgentPresent_ && StreamIdentifier(participant.streamId, true).type == StreamType::RecordingAgent) {
         recordingAgentPresent_ = true;
-        if (auto connection = owner_.lock())
+        if (auto connection = client_.owner_.lock())
             connection->RecordingAgentPresenceChanged(true);
     }
-    if (ShouldIgnoreIncomingStream(participant.streamId) || (!ownPublisherId_.empty() && participant.id == ownPublisherId_)) {
+    const std::string& ownPublisherId = client_.join_->OwnPublisherID();
+    if (ShouldIgnoreIncomingStream(participant.streamId) || (!ownPublisherId.empty() && participant.id == ownPublisherId)) {
         LOG(Logger::Debug, kCategory, "Ignoring incoming stream: %s (%s)", participant.id.c_str(),
             participant.streamId.c_str());
         return false;
@@ -114,14 +81,14 @@ bool JanusVideoRoomClient::AddOrUpdateParticipant(const Participant& participant
             stored = participant;
         }
     }
-    if (subscriptionsEnabled_)
-        if (auto connection = owner_.lock())
+    if (client_.subscriptionsEnabled_)
+        if (auto connection = client_.owner_.lock())
             connection->AddIncomingStream(participant.streamId);
     NotifyParticipantListChange();
     return added;
 }
 
-void JanusVideoRoomClient::RemoveParticipant(const std::string& participantId)
+void JanusParticipants::RemoveParticipant(const std::string& participantId)
 {
     const std::string streamId = GetIncomingStreamIDForParticipantID(participantId);
     uint64_t appearance = 0;
@@ -137,12 +104,12 @@ void JanusVideoRoomClient::RemoveParticipant(const std::string& participantId)
     if (appearance)
         RemoteInputHandler::Instance()->ForgetParticipant(participantId, appearance);
     if (!streamId.empty())
-        if (auto connection = owner_.lock())
+        if (auto connection = client_.owner_.lock())
             connection->RemoveStream(streamId);
     NotifyParticipantListChange();
 }
 
-void JanusVideoRoomClient::RemoveStreamsNotListedAgain(const std::set<std::string>& listedStreamIds)
+void JanusParticipants::RemoveStreamsNotListedAgain(const std::set<std::string>& listedStreamIds)
 {
     // Their peer connections went with the old connection; what the room still shows of them goes
     // the way of any participant's who leaves.
@@ -164,7 +131,7 @@ void JanusVideoRoomClient::RemoveStreamsNotListedAgain(const std::set<std::strin
         }
         RemoteInputHandler::Instance()->ForgetParticipant(participantId, appearance);
         if (!streamId.empty())
-            if (auto connection = owner_.lock())
+            if (auto connection = client_.owner_.lock())
                 connection->RemoveStream(streamId);
         removed = true;
     }
@@ -172,7 +139,7 @@ void JanusVideoRoomClient::RemoveStreamsNotListedAgain(const std::set<std::strin
         NotifyParticipantListChange();
 }
 
-void JanusVideoRoomClient::NotifyParticipantListChange()
+void JanusParticipants::NotifyParticipantListChange()
 {
     std::lock_guard lock(participantsMutex_);
     std::vector<std::string> streamIds;
@@ -183,11 +150,11 @@ void JanusVideoRoomClient::NotifyParticipantListChange()
         }
         streamIds.push_back(participant->streamId);
     }
-    if (auto connection = owner_.lock())
+    if (auto connection = client_.owner_.lock())
         connection->OnParticipantListUpdated(streamIds);
 }
 
-void JanusVideoRoomClient::UpdateParticipants(const json& data)
+void JanusParticipants::UpdateParticipants(const json& data)
 {
     std::set<std::string> seen;
     if (Member(data, "publishers").is_array()) {
@@ -225,7 +192,7 @@ void JanusVideoRoomClient::UpdateParticipants(const json& data)
     }
 }
 
-bool JanusVideoRoomClient::HandleParticipantListRefreshResponse(const json& message)
+bool JanusParticipants::HandleParticipantListRefreshResponse(const json& message)
 {
     const json& data = Member(Member(message, "plugindata"), "data");
     if (!IsString(message, "janus", "success") || !Member(data, "participants").is_array())
@@ -235,13 +202,13 @@ bool JanusVideoRoomClient::HandleParticipantListRefreshResponse(const json& mess
     std::map<std::string, Participant> fresh;
     for (const json& element : data.at("participants")) {
         Participant participant(element, true);
-        if (!IsOutgoingStream(participant.streamId))
+        if (!client_.publishing_->IsOutgoingStream(participant.streamId))
             fresh[participant.id] = participant;
     }
     if (Member(data, "attendees").is_array()) {
         for (const json& element : data.at("attendees")) {
             Participant participant(element, false);
-            if (!fresh.count(participant.id) && !IsOutgoingStream(participant.streamId))
+            if (!fresh.count(participant.id) && !client_.publishing_->IsOutgoingStream(participant.streamId))
                 fresh[participant.id] = participant;
         }
     }
@@ -254,7 +221,7 @@ bool JanusVideoRoomClient::HandleParticipantListRefreshResponse(const json& mess
     }
     if (agentPresent != recordingAgentPresent_) {
         recordingAgentPresent_ = agentPresent;
-        if (auto connection = owner_.lock())
+        if (auto connection = client_.owner_.lock())
             connection->RecordingAgentPresenceChanged(agentPresent);
     }
     std::set<std::string> listedStreamIds;
@@ -281,7 +248,7 @@ bool JanusVideoRoomClient::HandleParticipantListRefreshResponse(const json& mess
     return true;
 }
 
-void JanusVideoRoomClient::HandleParticipantDeparture(const json& data, const char* key, const char* logLine)
+void JanusParticipants::HandleParticipantDeparture(const json& data, const char* key, const char* logLine)
 {
     if (!Has(data, key))
         return;
@@ -298,17 +265,17 @@ void JanusVideoRoomClient::HandleParticipantDeparture(const json& data, const ch
     SubscribeToIncomingStreamsIfNeeded();
 }
 
-void JanusVideoRoomClient::HandlePublisherLeftRoom(const json& data)
+void JanusParticipants::HandlePublisherLeftRoom(const json& data)
 {
     HandleParticipantDeparture(data, "leaving", "Publisher left room: %s");
 }
 
-void JanusVideoRoomClient::HandlePublisherStoppedPublishing(const json& data)
+void JanusParticipants::HandlePublisherStoppedPublishing(const json& data)
 {
     HandleParticipantDeparture(data, "unpublished", "Publisher stopped publishing: %s");
 }
 
-std::string JanusVideoRoomClient::GetRemoteParticipantIDForHandleID(uint64_t handleId)
+std::string JanusParticipants::GetRemoteParticipantIDForHandleID(uint64_t handleId)
 {
     std::lock_guard lock(participantsMutex_);
     for (const auto& [id, participant] : remoteParticipants_)
@@ -317,14 +284,14 @@ std::string JanusVideoRoomClient::GetRemoteParticipantIDForHandleID(uint64_t han
     return {};
 }
 
-std::string JanusVideoRoomClient::GetIncomingStreamIDForParticipantID(const std::string& participantId)
+std::string JanusParticipants::GetIncomingStreamIDForParticipantID(const std::string& participantId)
 {
     std::lock_guard lock(participantsMutex_);
     const auto it = remoteParticipants_.find(participantId);
     return it == remoteParticipants_.end() ? std::string() : it->second->streamId;
 }
 
-std::string JanusVideoRoomClient::GetIncomingStreamIDForHandleID(uint64_t handleId)
+std::string JanusParticipants::GetIncomingStreamIDForHandleID(uint64_t handleId)
 {
     std::lock_guard lock(participantsMutex_);
     for (const auto& [id, participant] : remoteParticipants_)
@@ -333,13 +300,10 @@ std::string JanusVideoRoomClient::GetIncomingStreamIDForHandleID(uint64_t handle
     return {};
 }
 
-bool JanusVideoRoomClient::IsPublisherStream(const std::string& streamId)
+bool JanusParticipants::IsPublisherStream(const std::string& streamId)
 {
-    {
-        std::lock_guard lock(outgoingStreamsMutex_);
-        if (startedOutgoingStreamIds_.count(streamId))
-            return true;
-    }
+    if (client_.publishing_->WasOutgoingStream(streamId))
+        return true;
     std::lock_guard lock(participantsMutex_);
     for (const auto& [id, participant] : remoteParticipants_)
         if (participant->streamId == streamId)
@@ -347,7 +311,7 @@ bool JanusVideoRoomClient::IsPublisherStream(const std::string& streamId)
     return false;
 }
 
-std::string JanusVideoRoomClient::GetIncomingStreamDisplayName(const std::string& streamId)
+std::string JanusParticipants::GetIncomingStreamDisplayName(const std::string& streamId)
 {
     std::lock_guard lock(participantsMutex_);
     for (const auto& [id, participant] : remoteParticipants_)
@@ -356,32 +320,24 @@ std::string JanusVideoRoomClient::GetIncomingStreamDisplayName(const std::string
     return {};
 }
 
-uint64_t JanusVideoRoomClient::NextAppearance()
-{
-    static std::atomic<uint64_t> last {0};
-    return ++last;
-}
-
-uint64_t JanusVideoRoomClient::GetParticipantAppearance(const std::string& participantId)
+uint64_t JanusParticipants::GetParticipantAppearance(const std::string& participantId)
 {
     std::lock_guard lock(participantsMutex_);
     const auto found = remoteParticipants_.find(participantId);
     return found == remoteParticipants_.end() ? 0 : found->second->appearance;
 }
 
-// Subscriptions.
-
-bool JanusVideoRoomClient::ShouldIgnoreIncomingStream(const std::string& streamId)
+bool JanusParticipants::ShouldIgnoreIncomingStream(const std::string& streamId)
 {
-    if (IsOutgoingStream(streamId))
+    if (client_.publishing_->IsOutgoingStream(streamId))
         return true;
     const StreamType type = StreamIdentifier(streamId, true).type;
     return type == StreamType::Dummy || type == StreamType::RecordingAgent;
 }
 
-bool JanusVideoRoomClient::SubscribeToIncomingStreamsIfNeeded()
+bool JanusParticipants::SubscribeToIncomingStreamsIfNeeded()
 {
-    if (!subscriptionsEnabled_) {
+    if (!client_.subscriptionsEnabled_) {
         LOG(Logger::Debug, kCategory, "Skipping stream subscriptions as disabled");
         return true;
     }
@@ -389,7 +345,7 @@ bool JanusVideoRoomClient::SubscribeToIncomingStreamsIfNeeded()
     RemoveTimedOutSubscriptions();
     if (SubscriptionsComplete()) {
         LOG(Logger::Debug, kCategory, "All subscriptions complete");
-        OnSubscriptionsSettled();
+        client_.join_->OnSubscriptionsSettled();
         return true;
     }
     LOG(Logger::Debug, kCategory, "Subscribing to any new incoming streams");
@@ -406,22 +362,22 @@ bool JanusVideoRoomClient::SubscribeToIncomingStreamsIfNeeded()
         participant->subscriptionTime = now;
         participant->subscriptionHandleId = 0;
         LOG(Logger::Debug, kCategory, "Attaching to Janus plugin for incoming stream: %s", id.c_str());
-        if (Send(ComposePluginAttachMessage(primaryStreamId_), SubscriptionPluginAttach))
+        if (client_.Send(client_.ComposePluginAttachMessage(client_.primaryStreamId_), Client::SubscriptionPluginAttach))
             pendingSubscriptionTimes_.emplace(id, now);
         // Nothing else may happen in the room while the join waits for this subscription: a pass
         // of its own, just after it would time out, lets the join go on. A later socket connection
         // runs a join sequence of its own, which such a pass must not cut into.
         QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(kSubscriptionTimeout) +
                                std::chrono::milliseconds(100),
-                           Qt::PreciseTimer, this, [this, connectionCount = webSocketConnections_] {
-                               if (webSocketConnections_ == connectionCount)
+                           Qt::PreciseTimer, &client_, [this, connectionCount = client_.webSocketConnections_] {
+                               if (client_.webSocketConnections_ == connectionCount)
                                    SubscribeToIncomingStreamsIfNeeded();
                            });
     }
     return true;
 }
 
-void JanusVideoRoomClient::WaitForFeed(const std::string& participantId, uint64_t handle)
+void JanusParticipants::WaitForFeed(const std::string& participantId, uint64_t handle)
 {
     std::shared_ptr<RemoteParticipant> participant;
     int attempt = 0;
@@ -436,7 +392,8 @@ void JanusVideoRoomClient::WaitForFeed(const std::string& participantId, uint64_
         attempt = ++participant->feedAttempts;
     }
     // The handle joined nothing; Janus would keep it until the session ends.
-    Send(ComposeMessage(json{{"janus", "detach"}, {"session_id", sessionId_}, {"handle_id", handle}}), NoHandler);
+    client_.Send(client_.ComposeMessage(json{{"janus", "detach"}, {"session_id", client_.sessionId_}, {"handle_id", handle}}),
+                 Client::NoHandler);
     GiveUpSubscription(participantId);
     if (attempt > kFeedRetryAttempts) {
         LOG(Logger::Warning, kCategory, "Publisher %s still has no feed; waiting for it to announce its media",
@@ -450,7 +407,7 @@ void JanusVideoRoomClient::WaitForFeed(const std::string& participantId, uint64_
                  [this, participantId, attempt] { RetrySubscription(participantId, attempt); });
 }
 
-void JanusVideoRoomClient::RetrySubscription(const std::string& participantId, std::optional<int> attempt)
+void JanusParticipants::RetrySubscription(const std::string& participantId, std::optional<int> attempt)
 {
     {
         std::lock_guard lock(participantsMutex_);
@@ -471,7 +428,7 @@ void JanusVideoRoomClient::RetrySubscription(const std::string& participantId, s
     SubscribeToIncomingStreamsIfNeeded();
 }
 
-void JanusVideoRoomClient::ResubscribeAfterFailure(const std::string& participantId, const char* reason)
+void JanusParticipants::ResubscribeAfterFailure(const std::string& participantId, const char* reason)
 {
     std::shared_ptr<RemoteParticipant> participant;
     uint64_t handle = 0;
@@ -493,9 +450,10 @@ void JanusVideoRoomClient::ResubscribeAfterFailure(const std::string& participan
     LOG(Logger::Warning, kCategory, "Subscription to %s lost (%s): subscribing again in %lld ms", participantId.c_str(),
         reason, static_cast<long long>(delay.count()));
     if (handle)
-        Send(ComposeMessage(json{{"janus", "detach"}, {"session_id", sessionId_}, {"handle_id", handle}}), NoHandler);
+        client_.Send(client_.ComposeMessage(json{{"janus", "detach"}, {"session_id", client_.sessionId_}, {"handle_id", handle}}),
+                     Client::NoHandler);
     // Its peer connection goes now; the tile stays, waiting for the new subscription's media.
-    if (auto connection = owner_.lock(); connection && !participant->streamId.empty())
+    if (auto connection = client_.owner_.lock(); connection && !participant->streamId.empty())
         connection->RenewIncomingStream(participant->streamId);
     GiveUpSubscription(participantId);
     AfterBackOff(
@@ -515,16 +473,16 @@ void JanusVideoRoomClient::ResubscribeAfterFailure(const std::string& participan
         });
 }
 
-void JanusVideoRoomClient::AfterBackOff(std::chrono::milliseconds delay, const std::string& participantId,
+void JanusParticipants::AfterBackOff(std::chrono::milliseconds delay, const std::string& participantId,
                                         const std::shared_ptr<RemoteParticipant>& participant,
                                         std::function<void(RemoteParticipant&)> ifStillListed,
                                         std::function<void()> afterwards)
 {
-    QTimer::singleShot(delay, this,
+    QTimer::singleShot(delay, &client_,
                        [this, weak = std::weak_ptr<RemoteParticipant>(participant), participantId,
                         ifStillListed = std::move(ifStillListed), afterwards = std::move(afterwards),
-                        connectionCount = webSocketConnections_] {
-                           if (webSocketConnections_ != connectionCount)
+                        connectionCount = client_.webSocketConnections_] {
+                           if (client_.webSocketConnections_ != connectionCount)
                                return;
                            {
                                std::lock_guard lock(participantsMutex_);
@@ -538,7 +496,7 @@ void JanusVideoRoomClient::AfterBackOff(std::chrono::milliseconds delay, const s
                        });
 }
 
-void JanusVideoRoomClient::RemoveTimedOutSubscriptions()
+void JanusParticipants::RemoveTimedOutSubscriptions()
 {
     std::lock_guard lock(participantsMutex_);
     auto remaining = pendingSubscriptionTimes_;
@@ -552,7 +510,7 @@ void JanusVideoRoomClient::RemoveTimedOutSubscriptions()
     pendingSubscriptionTimes_ = std::move(remaining);
 }
 
-bool JanusVideoRoomClient::SubscriptionsComplete()
+bool JanusParticipants::SubscriptionsComplete()
 {
     const auto now = std::chrono::steady_clock::now();
     std::lock_guard lock(participantsMutex_);
@@ -568,7 +526,7 @@ bool JanusVideoRoomClient::SubscriptionsComplete()
     return true;
 }
 
-void JanusVideoRoomClient::RemovePendingSubscription(const std::string& participantId, bool* allComplete)
+void JanusParticipants::RemovePendingSubscription(const std::string& participantId, bool* allComplete)
 {
     std::lock_guard lock(participantsMutex_);
     pendingSubscriptions_.erase(participantId);
@@ -577,7 +535,7 @@ void JanusVideoRoomClient::RemovePendingSubscription(const std::string& particip
         *allComplete = SubscriptionsComplete();
 }
 
-void JanusVideoRoomClient::LogSubscriptionCountIfChanged()
+void JanusParticipants::LogSubscriptionCountIfChanged()
 {
     std::lock_guard lock(participantsMutex_);
     size_t subscribed = 0;
@@ -596,7 +554,7 @@ void JanusVideoRoomClient::LogSubscriptionCountIfChanged()
     loggedParticipantCount_ = total;
 }
 
-bool JanusVideoRoomClient::HandleSubscriptionPluginAttachResponse(const json& message)
+bool JanusParticipants::HandleSubscriptionPluginAttachResponse(const json& message)
 {
     if (!IsString(message, "janus", "success") || !Member(message, "data").is_object() ||
         !Member(message.at("data"), "id").is_number()) {
@@ -623,25 +581,25 @@ bool JanusVideoRoomClient::HandleSubscriptionPluginAttachResponse(const json& me
     if (participantId.empty())
         return false;
     LOG(Logger::Debug, kCategory, "Joining room for subscription: %s", participantId.c_str());
-    json body{{"request", "join"}, {"ptype", "subscriber"}, {"private_id", privateId_}};
-    if (serverKind_ == 2 || serverKind_ == 3) {
-        if (auto connection = owner_.lock(); connection && !connection->GetGenericParameters().pin.empty())
+    json body{{"request", "join"}, {"ptype", "subscriber"}, {"private_id", client_.join_->PrivateID()}};
+    if (client_.serverKind_ == 2 || client_.serverKind_ == 3) {
+        if (auto connection = client_.owner_.lock(); connection && !connection->GetGenericParameters().pin.empty())
             body["pin"] = connection->GetGenericParameters().pin;
-        body["room"] = roomNumber_;
+        body["room"] = client_.roomNumber_;
         body["streams"] = json::array({json{{"feed", numericId}}});
-    } else if (serverKind_ == 0) {
-        body["room"] = roomId_;
+    } else if (client_.serverKind_ == 0) {
+        body["room"] = client_.roomId_;
         body["feed"] = participantId;
     }
-    Message join = ComposePluginMessage(handle, std::move(body));
-    if (serverKind_ == 0 && connectionKind_ == 1)
-        join.json["halvoren_params"] = json{{"id_override", primaryStreamId_}};
-    if (!Send(join, SubscriptionSDP))
-        ReportConnectionFailure();
+    Message join = client_.ComposePluginMessage(handle, std::move(body));
+    if (client_.serverKind_ == 0 && client_.connectionKind_ == 1)
+        join.json["halvoren_params"] = json{{"id_override", client_.primaryStreamId_}};
+    if (!client_.Send(join, Client::SubscriptionSDP))
+        client_.ReportConnectionFailure();
     return true;
 }
 
-bool JanusVideoRoomClient::HandleSubscriptionSDPResponse(const json& message)
+bool JanusParticipants::HandleSubscriptionSDPResponse(const json& message)
 {
     const json& jsep = Member(message, "jsep");
     const json& sender = Member(message, "sender");
@@ -663,14 +621,14 @@ bool JanusVideoRoomClient::HandleSubscriptionSDPResponse(const json& message)
     if (streamId.empty())
         LOG(Logger::Error, kCategory, "No stream ID found for handle ID %llu, participant ID %s",
             static_cast<unsigned long long>(handle), participantId.c_str());
-    if (auto connection = owner_.lock())
+    if (auto connection = client_.owner_.lock())
         connection->SDPOfferReceived(sdp, streamId, participantId);
     else
         LOG(Logger::Error, kCategory, "Failed to handle SDP offer");
     return true;
 }
 
-void JanusVideoRoomClient::SendSDPAnswerMessage(const std::string& sdp, const std::string& streamId)
+void JanusParticipants::SendSDPAnswerMessage(const std::string& sdp, const std::string& streamId)
 {
     const uint64_t handle = GetHandleIDForIncomingStreamID(streamId);
     if (handle == 0) {
@@ -678,13 +636,13 @@ void JanusVideoRoomClient::SendSDPAnswerMessage(const std::string& sdp, const st
         return;
     }
     LOG(Logger::Debug, kCategory, "Sending SDP answer for stream ID: %s", streamId.c_str());
-    Message message = ComposePluginMessage(handle, json{{"request", "start"}});
+    Message message = client_.ComposePluginMessage(handle, json{{"request", "start"}});
     message.json["jsep"] = json{{"type", "answer"}, {"sdp", sdp}};
-    if (!Send(message, NoHandler))
-        ReportConnectionFailure();
+    if (!client_.Send(message, Client::NoHandler))
+        client_.ReportConnectionFailure();
 }
 
-void JanusVideoRoomClient::SendIncomingStreamConfigureMessage(const std::string& streamId,
+void JanusParticipants::SendIncomingStreamConfigureMessage(const std::string& streamId,
                                                               const StreamComponentConfiguration& configuration,
                                                               bool restart)
 {
@@ -695,12 +653,12 @@ void JanusVideoRoomClient::SendIncomingStreamConfigureMessage(const std::string&
     }
     LOG(Logger::Debug, kCategory, "Sending configure message for incoming stream ID: %s", streamId.c_str());
     const Message message =
-        ComposeStreamConfigureMessage(handle, GetComponentsForIncomingStreamID(streamId), configuration, restart);
-    if (!Send(message, restart ? SubscriptionSDP : StreamConfigure))
-        ReportConnectionFailure();
+        client_.ComposeStreamConfigureMessage(handle, GetComponentsForIncomingStreamID(streamId), configuration, restart);
+    if (!client_.Send(message, restart ? Client::SubscriptionSDP : Client::StreamConfigure))
+        client_.ReportConnectionFailure();
 }
 
-uint64_t JanusVideoRoomClient::GetHandleIDForIncomingStreamID(const std::string& streamId)
+uint64_t JanusParticipants::GetHandleIDForIncomingStreamID(const std::string& streamId)
 {
     std::lock_guard lock(participantsMutex_);
     for (const auto& [id, participant] : remoteParticipants_)
@@ -710,13 +668,95 @@ uint64_t JanusVideoRoomClient::GetHandleIDForIncomingStreamID(const std::string&
 }
 
 std::vector<JanusVideoRoomClient::StreamComponent>
-JanusVideoRoomClient::GetComponentsForIncomingStreamID(const std::string& streamId)
+JanusParticipants::GetComponentsForIncomingStreamID(const std::string& streamId)
 {
     std::lock_guard lock(participantsMutex_);
     for (const auto& [id, participant] : remoteParticipants_)
         if (participant->streamId == streamId)
             return participant->streams;
     return {};
+}
+
+void JanusParticipants::GiveUpSubscription(const std::string& participantId)
+{
+    bool allComplete = false;
+    {
+        std::lock_guard lock(participantsMutex_);
+        if (auto it = remoteParticipants_.find(participantId); it != remoteParticipants_.end())
+            it->second->subscriptionFailed = true;
+        RemovePendingSubscription(participantId, &allComplete);
+    }
+    ContinueAfterSubscription(allComplete);
+}
+
+void JanusParticipants::ContinueAfterSubscription(bool allComplete)
+{
+    if (allComplete) {
+        LOG(Logger::Debug, kCategory, "All subscriptions complete");
+        client_.join_->OnSubscriptionsSettled();
+    } else {
+        SubscribeToIncomingStreamsIfNeeded();
+    }
+}
+
+
+std::vector<std::string> JanusParticipants::KeepAsEarlier()
+{
+    std::vector<std::string> ended;
+    std::lock_guard lock(participantsMutex_);
+    for (const auto& [id, participant] : remoteParticipants_) {
+        earlierStreams_.insert_or_assign(id, participant->streamId);
+        earlierAppearances_.insert_or_assign(id, participant->appearance);
+        ended.push_back(id);
+    }
+    remoteParticipants_.clear();
+    return ended;
+}
+
+bool JanusParticipants::Empty()
+{
+    std::lock_guard lock(participantsMutex_);
+    return remoteParticipants_.empty();
+}
+
+void JanusParticipants::OnSubscriptionUp(uint64_t handle)
+{
+    const std::string participantId = GetRemoteParticipantIDForHandleID(handle);
+    if (participantId.empty()) {
+        LOG(Logger::Debug, kCategory, "No remote participant ID found for handle ID %llu",
+            static_cast<unsigned long long>(handle));
+        SubscribeToIncomingStreamsIfNeeded();
+        return;
+    }
+    LOG(Logger::Debug, kCategory, "Correctly subscribed to publisher with handle ID %llu",
+        static_cast<unsigned long long>(handle));
+    bool allComplete = false;
+    {
+        std::lock_guard lock(participantsMutex_);
+        RemovePendingSubscription(participantId, &allComplete);
+        if (auto it = remoteParticipants_.find(participantId); it != remoteParticipants_.end()) {
+            it->second->subscribed = true;
+            it->second->feedAttempts = 0;
+            it->second->connectionFailures = 0;
+        }
+    }
+    ContinueAfterSubscription(allComplete);
+}
+
+void JanusParticipants::OnIncomingStreamConnectionFailed(const std::string& streamId)
+{
+    std::string participantId;
+    {
+        std::lock_guard lock(participantsMutex_);
+        for (const auto& [id, participant] : remoteParticipants_)
+            if (participant->streamId == streamId && participant->subscriptionRequested && !participant->subscribed &&
+                !participant->subscriptionFailed)
+                participantId = id;
+    }
+    if (participantId.empty())
+        return;
+    LOG(Logger::Warning, kCategory, "Subscription to %s failed; not waiting for it", streamId.c_str());
+    ResubscribeAfterFailure(participantId, "its connection failed");
 }
 
 } // namespace Halvoren
