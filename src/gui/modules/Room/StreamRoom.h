@@ -185,10 +185,7 @@ public:
     void AddDummyStream(const std::string& streamId, const std::string& name) override;
     void RemoveStream(const std::string& streamId) override;
     void OnStreamStopped(const std::string& streamId) override;
-    void StartOutgoingStreams() override
-    {
-        media_->StartOutgoingStreams();
-    }
+    void StartOutgoingStreams() override { media_->StartOutgoingStreams(); }
     Halvoren::BasicStreamSettings ApplyPrimaryOutgoingStreamSettings() override
     {
         return media_->ApplyPrimaryOutgoingStreamSettings();
@@ -200,10 +197,7 @@ public:
     // The way of a stream's received frames, chosen when the core wires it: the first preview route
     // that claims the stream, else the stream's item. Routes are added on the GUI thread; their owner
     // keeps them as long as the room.
-    void AddPreviewFrameRoute(PreviewFrameRoute* route)
-    {
-        media_->AddPreviewFrameRoute(route);
-    }
+    void AddPreviewFrameRoute(PreviewFrameRoute* route) { media_->AddPreviewFrameRoute(route); }
     VideoFrameCallback GetVideoFrameCallback(const std::string& streamId) override
     {
         return media_->GetVideoFrameCallback(streamId);
@@ -212,10 +206,7 @@ public:
     {
         return media_->GetAudioSampleCallback(streamId);
     }
-    AudioLevelsCallback GetAudioLevelsCallback(const std::string&) override
-    {
-        return {};
-    }
+    AudioLevelsCallback GetAudioLevelsCallback(const std::string&) override { return {}; }
     // Media threads: the item of the stream ID gets the frame or the audio; unknown IDs drop them.
     void HandleVideoFrame(const std::string& streamId, const std::shared_ptr<Halvoren::VideoFrameBuffer>& frame)
     {
@@ -256,10 +247,7 @@ public:
     {
         media_->StartDeckLinkOutput(streamId, deviceId, connection, link, mode, color, allowApproximateGamma, useTessaline);
     }
-    void StopDeckLinkOutput(const std::string& streamId)
-    {
-        media_->StopDeckLinkOutput(streamId);
-    }
+    void StopDeckLinkOutput(const std::string& streamId) { media_->StopDeckLinkOutput(streamId); }
 
     // Data channel and state broadcasts: what arrives goes to the drawings, the shared playback, the
     // quality adapter, the pinned streams and remote input.
@@ -269,7 +257,7 @@ public:
     void SetUpLocalParticipantStreamProcessing()
     {
         if (auto adapter = media_->SetUpLocalParticipantStreamProcessing())
-        videoQualityAdapter_ = std::move(adapter);
+            videoQualityAdapter_ = std::move(adapter);
     }
     std::shared_ptr<Halvoren::VideoQualityAdapter> GetVideoQualityAdapter() const { return videoQualityAdapter_; }
     // The drawings', passed on.
