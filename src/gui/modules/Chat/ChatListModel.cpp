@@ -12,7 +12,7 @@
 #include "backend/transport/Exception.h"
 #include "log/Logger.h"
 #include "modules/Room/RoomAccess.h"
-#include "modules/Room/StreamRoom.h"
+#include "modules/Room/RoomInformation.h"
 
 namespace {
 
@@ -47,19 +47,20 @@ QString ChatListModel::DateText(const QDateTime& created)
     return english.toString(created.toLocalTime(), QStringLiteral("ddd, MMM d, yyyy 'at' h:mm AP")).toUpper();
 }
 
-void ChatListModel::SetStreamRoom(const std::shared_ptr<StreamRoom>& room)
+void ChatListModel::SetRoom(const std::shared_ptr<RoomInformation>& information,
+                            std::shared_ptr<Halvoren::Backend::ChatService> chat)
 {
-    if (!room)
+    if (!information)
         return;
-    userId_ = room->GetUserID();
-    userName_ = room->GetUserDisplayName();
+    userId_ = information->GetUserID();
+    userName_ = information->GetUserDisplayName();
     // The rows depend on who the user is and what they may open.
     rows_.clear();
-    if (const auto access = room->GetRoomAccess()) {
+    if (const auto access = information->GetRoomAccess()) {
         recordingsV2_ = access->IsRoomRecordingV2Enabled();
         canOpenRecordings_ = access->UserCanAccessRecordings();
     }
-    chatService_ = room->GetChatService();
+    chatService_ = std::move(chat);
     if (!chatService_)
         return;
     using Halvoren::Backend::ChatService;

@@ -25,7 +25,7 @@ class ChatService;
 namespace Halvoren::HTTP {
 class Exception;
 }
-class StreamRoom;
+class RoomInformation;
 
 // The room's chat as the chat panel shows it: one row per message the core chat service holds, in
 // its order (oldest first), each row also a map in `chatList` keyed by the role names. Every update
@@ -62,8 +62,10 @@ public:
     explicit ChatListModel(QObject* parent = nullptr);
     ~ChatListModel() override;
 
-    // Binds the model to the room's chat once; a room without chat leaves it empty and inert.
-    void SetStreamRoom(const std::shared_ptr<StreamRoom>& room);
+    // Binds the model to the room's chat once, as the user the room's information names; a room
+    // without chat leaves it empty and inert.
+    void SetRoom(const std::shared_ptr<RoomInformation>& information,
+                 std::shared_ptr<Halvoren::Backend::ChatService> chat);
     void SetChatList(const Messages& messages, const QString& loadingMessageId, bool nextPageAvailable);
     std::optional<Halvoren::Backend::ChatMessageEntity> GetChatMessage(const QString& messageId) const;
     // Deletes every message; onCleared runs on this thread once the service confirms.

@@ -3,7 +3,7 @@
 #include "log/Logger.h"
 #include "modules/ToastNotifications/AppToast.h"
 #include "modules/Room/RoomAccess.h"
-#include "modules/Room/StreamRoom.h"
+#include "modules/Room/RoomInformation.h"
 #include "MainWindowServices.h"
 
 namespace {
@@ -48,10 +48,11 @@ void ChatSidePanelController::ScrollRequested()
         QMetaObject::invokeMethod(this, "scrollRequested");
 }
 
-void ChatSidePanelController::SetStreamRoom(const std::shared_ptr<StreamRoom>& room)
+void ChatSidePanelController::SetRoom(const std::shared_ptr<RoomInformation>& information,
+                                      std::shared_ptr<Halvoren::Backend::ChatService> chat)
 {
-    model_->SetStreamRoom(room);
-    roomAccess_ = room ? room->GetRoomAccess() : nullptr;
+    model_->SetRoom(information, std::move(chat));
+    roomAccess_ = information ? information->GetRoomAccess() : nullptr;
     Q_EMIT IsChatsDownloadEnabledChanged();
     Q_EMIT IsChatsDeleteEnabledChanged();
 }

@@ -13,7 +13,7 @@
 
 class MainWindowServices;
 class RoomAccess;
-class StreamRoom;
+class RoomInformation;
 
 // The chat side panel's item: owns the panel's list model, the draft being written or edited, the
 // export format and the open flag, and shows every failed chat request or export as an error toast.
@@ -33,7 +33,9 @@ public:
     explicit ChatSidePanelController(QQuickItem* parent = nullptr);
     ~ChatSidePanelController() override;
 
-    void SetStreamRoom(const std::shared_ptr<StreamRoom>& room);
+    // The room's chat, shown to the user the information names, with the rights its access grants.
+    void SetRoom(const std::shared_ptr<RoomInformation>& information,
+                 std::shared_ptr<Halvoren::Backend::ChatService> chat);
     // The window whose toasts show the panel's news; unset, none are shown.
     void SetMainWindow(std::weak_ptr<MainWindowServices> window) { mainWindow_ = std::move(window); }
     // An empty text does nothing; otherwise an error toast, and the draft is dropped.

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "modules/Room/StreamItem.h"
-#include "modules/Room/StreamRoom.h"
+#include "modules/Room/RoomServices.h"
 #include "room/ConnectivityStatsClient.h"
 
 namespace {
@@ -42,8 +42,8 @@ void ConnectivityPanelController::SetStream(std::weak_ptr<StreamItem> stream)
     stream_ = std::move(stream);
     std::shared_ptr<Halvoren::Backend::ConnectivityStatsClient> client;
     if (const auto item = stream_.lock()) {
-        if (const auto room = item->GetParentRoom().lock()) {
-            client = room->GetConnectivityStatsClient();
+        if (const auto services = item->GetRoomServices()) {
+            client = services->GetConnectivityStatsClient();
         }
     }
     SetConnectivityStatsClient(std::move(client));

@@ -13,7 +13,9 @@
 #include "config/Configuration.h"
 #include "log/Logger.h"
 #include "modules/Playback/DAMSidecarPlaybackManager.h"
-#include "modules/Room/StreamRoom.h"
+#include "modules/Room/RoomAccess.h"
+#include "modules/Room/RoomServices.h"
+#include "modules/Room/RoomStreamList.h"
 #include "modules/ToastNotifications/ToastNotification.h"
 #include "MainWindowServices.h"
 
@@ -144,8 +146,8 @@ void DAMSidePanelController::ShowError(const QString& message) const
 
 void DAMSidePanelController::streamFile(const QString& fileId)
 {
-    const auto room = room_.lock();
-    const auto manager = room ? room->GetSidecarPlaybackManager() : nullptr;
+    const auto services = services_.lock();
+    const auto manager = services ? services->GetSidecarPlaybackManager() : nullptr;
     if (!manager || !current_)
         return;
     const std::string id = fileId.toStdString();
@@ -163,8 +165,8 @@ void DAMSidePanelController::streamFile(const QString& fileId)
 
 void DAMSidePanelController::stopStreamFile(const QString& fileId)
 {
-    const auto room = room_.lock();
-    const auto manager = room ? room->GetSidecarPlaybackManager() : nullptr;
+    const auto services = services_.lock();
+    const auto manager = services ? services->GetSidecarPlaybackManager() : nullptr;
     if (!manager || !current_)
         return;
     const std::string id = fileId.toStdString();
@@ -227,13 +229,16 @@ void DAMSidePanelController::SetIntegrationsService(std::shared_ptr<Halvoren::DA
             });
 }
 
-void DAMSidePanelController::SetLiveRoomHandler(std::weak_ptr<StreamRoom> room)
+void DAMSidePanelController::SetLiveRoomHandler(std::weak_ptr<RoomStreamList> streams,
+                                                std::weak_ptr<RoomServices> services)
 {
-    room_ = std::move(room);
-    const auto bound = room_.lock();
+    streams_ = std::move(streams);
+    services_ = std::move(services);
+    if (const auto bound = streams_.lock())
+        connect(bound.get(), &RoomStreamList::ContentStreamListChanged, this, &DAMSidePanelController::StreamsCountChanged);
+    const auto bound = services_.lock();
     if (!bound)
         return;
-    connect(bound.get(), &StreamRoom::ContentStreamListChanged, this, &DAMSidePanelController::StreamsCountChanged);
     if (const auto manager = bound->GetSidecarPlaybackManager())
         connect(manager.get(), &DAMSidecarPlaybackManager::DAMSidecarStreamRemoved, this,
                 &DAMSidePanelController::RemoveFileStreaming);
@@ -303,30 +308,31 @@ bool DAMSidePanelController::IsProjectsEnabled() const
 
 int DAMSidePanelController::GetStreamsCount() const
 {
-    const auto room = room_.lock();
-    return room ? room->GetContentStreamCount() : 0;
+    const auto streams = streams_.lock();
+    return streams ? streams->GetContentStreamCount() : 0;
 }
 
 void DAMSidePanelController::BindLiveRoom(QQuickItem& view, const std::weak_ptr<MainWindowServices>& window,
-                                          const std::shared_ptr<StreamRoom>& room)
+                                          const std::shared_ptr<RoomAccess>& access,
+                                          const std::shared_ptr<RoomStreamList>& streams,
+                                          const std::shared_ptr<RoomServices>& services)
 {
     const auto main = window.lock();
     QQmlEngine* engine = main ? main->GetEngine() : nullptr;
-    const auto access = room ? room->GetRoomAccess() : nullptr;
-    if (!access || !access->IsRoomDamEnabled())
+    if (!services || !access || !access->IsRoomDamEnabled())
         return;
     auto* panel = view.findChild<DAMSidePanelController*>(QStringLiteral("damSidePanelController"));
     if (!panel) {
         LOG(Logger::Error, kCategory, "The live room screen has no asset library panel");
         return;
     }
-    panel->SetLiveRoomHandler(room);
+    panel->SetLiveRoomHandler(streams, services);
     panel->mainWindow_ = window;
-    panel->SetIntegrationsService(room->GetBoxService(), DAMIntegrationType::Box);
-    panel->SetIntegrationsService(room->GetFrameIOService(), DAMIntegrationType::FrameIO);
+    panel->SetIntegrationsService(services->GetBoxService(), DAMIntegrationType::Box);
+    panel->SetIntegrationsService(services->GetFrameIOService(), DAMIntegrationType::FrameIO);
     if (!engine)
         return;
-    for (const auto& service : {room->GetBoxService(), room->GetFrameIOService()}) {
+    for (const auto& service : {services->GetBoxService(), services->GetFrameIOService()}) {
         if (!service)
             continue;
         if (Halvoren::DAMImageProvider* provider = service->TakeImageProvider()) {

@@ -14,7 +14,9 @@
 
 class QQmlEngine;
 class MainWindowServices;
-class StreamRoom;
+class RoomAccess;
+class RoomServices;
+class RoomStreamList;
 
 // The asset-library side panel's item: joins the panel's view to the room's Box and Frame.io
 // services, to the list model it owns, to the room (content-stream count) and to the room's sidecar
@@ -56,14 +58,17 @@ public:
     Q_INVOKABLE void openInApp(const QString& fileId);
     Q_INVOKABLE void setCurrentIntegrationService(const QString& integrationType);
 
-    // Binds the panel of a live-room screen, when the room allows the asset library: the room, both
-    // services, and their thumbnail providers handed to the screen's engine (replacing an earlier room's).
+    // Binds the panel of a live-room screen, when the room's access allows the asset library: the
+    // room's streams and services, both integration services, and their thumbnail providers handed to
+    // the screen's engine (replacing an earlier room's).
     static void BindLiveRoom(QQuickItem& view, const std::weak_ptr<MainWindowServices>& window,
-                             const std::shared_ptr<StreamRoom>& room);
+                             const std::shared_ptr<RoomAccess>& access, const std::shared_ptr<RoomStreamList>& streams,
+                             const std::shared_ptr<RoomServices>& services);
 
     void SetIntegrationsService(std::shared_ptr<Halvoren::DAMIntegrationService> service,
                                 Halvoren::DAMIntegrationType type);
-    void SetLiveRoomHandler(std::weak_ptr<StreamRoom> room);
+    // The room's content streams are counted, its asset streams started and stopped.
+    void SetLiveRoomHandler(std::weak_ptr<RoomStreamList> streams, std::weak_ptr<RoomServices> services);
     void UpdateAccountState(Halvoren::Backend::IntegrationsAccountState state);
     void RemoveFileStreaming(const std::string& fileId);
     void SearchFilesFromContext(int page);
@@ -103,7 +108,8 @@ private:
     QString email_;
     Halvoren::Backend::IntegrationsAccountState accountState_ = Halvoren::Backend::IntegrationsAccountState::FetchingInfo;
     std::shared_ptr<DAMItemsListModel> model_;
-    std::weak_ptr<StreamRoom> room_;
+    std::weak_ptr<RoomStreamList> streams_;
+    std::weak_ptr<RoomServices> services_;
     // The room's window, for the panel's errors.
     std::weak_ptr<MainWindowServices> mainWindow_;
     std::shared_ptr<Halvoren::DAMIntegrationService> current_;

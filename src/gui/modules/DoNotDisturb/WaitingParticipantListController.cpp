@@ -2,36 +2,36 @@
 
 #include "backend/ModerationService.h"
 #include "backend/WaitingParticipantItem.h"
-#include "modules/Room/StreamRoom.h"
+#include "modules/Room/RoomModeration.h"
 
 WaitingParticipantListController::WaitingParticipantListController(QQuickItem* parent)
     : QQuickItem(parent)
 {
 }
 
-void WaitingParticipantListController::SetStreamRoom(const std::shared_ptr<StreamRoom>& room)
+void WaitingParticipantListController::SetModeration(const std::shared_ptr<RoomModeration>& moderation)
 {
-    room_ = room;
-    if (!room)
+    moderation_ = moderation;
+    if (!moderation)
         return;
-    if (const auto moderation = room->GetModerationService()) {
-        connect(moderation.get(), &Halvoren::Backend::ModerationService::DnDAccessParticipantListChanged, this,
+    if (const auto service = moderation->GetService()) {
+        connect(service.get(), &Halvoren::Backend::ModerationService::DnDAccessParticipantListChanged, this,
                 &WaitingParticipantListController::WaitingListChanged);
     }
 }
 
 int WaitingParticipantListController::GetParticipantCount() const
 {
-    const auto room = room_.lock();
-    const auto moderation = room ? room->GetModerationService() : nullptr;
+    const auto owner = moderation_.lock();
+    const auto moderation = owner ? owner->GetService() : nullptr;
     return moderation ? moderation->DnDGetAccessParticipantListCount() : 0;
 }
 
 QList<QObject*> WaitingParticipantListController::GetParticipants() const
 {
     QList<QObject*> people;
-    const auto room = room_.lock();
-    const auto moderation = room ? room->GetModerationService() : nullptr;
+    const auto owner = moderation_.lock();
+    const auto moderation = owner ? owner->GetService() : nullptr;
     if (!moderation)
         return people;
     for (const auto& person : moderation->DnDGetAccessRequestParticipants())
@@ -41,8 +41,8 @@ QList<QObject*> WaitingParticipantListController::GetParticipants() const
 
 void WaitingParticipantListController::Answer(const QString& id, bool approve) const
 {
-    const auto room = room_.lock();
-    const auto moderation = room ? room->GetModerationService() : nullptr;
+    const auto owner = moderation_.lock();
+    const auto moderation = owner ? owner->GetService() : nullptr;
     if (!moderation)
         return;
     if (approve)

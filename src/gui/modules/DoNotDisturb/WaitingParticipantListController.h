@@ -7,7 +7,7 @@
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
-class StreamRoom;
+class RoomModeration;
 
 // The people waiting to enter a locked room, as the room's moderation service holds them, with the
 // answers to send for them. Nothing is kept here: every read asks the service, and a person leaves
@@ -21,7 +21,8 @@ class WaitingParticipantListController : public QQuickItem {
 public:
     explicit WaitingParticipantListController(QQuickItem* parent = nullptr);
 
-    void SetStreamRoom(const std::shared_ptr<StreamRoom>& room);
+    // The room's moderation, whose service holds the waiting list.
+    void SetModeration(const std::shared_ptr<RoomModeration>& moderation);
     int GetParticipantCount() const;
     // Every waiting person in arrival order; the service's list owns them.
     QList<QObject*> GetParticipants() const;
@@ -42,5 +43,5 @@ private:
     // Each answer, or nothing without a moderation channel.
     void Answer(const QString& id, bool approve) const;
 
-    std::weak_ptr<StreamRoom> room_;
+    std::weak_ptr<RoomModeration> moderation_;
 };

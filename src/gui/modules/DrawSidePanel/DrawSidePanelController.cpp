@@ -1,7 +1,9 @@
 #include "modules/DrawSidePanel/DrawSidePanelController.h"
 
 #include "modules/Room/RoomAccess.h"
-#include "modules/Room/StreamRoom.h"
+#include "modules/Room/RoomDataChannel.h"
+#include "modules/Room/RoomDrawings.h"
+#include "modules/Room/RoomInformation.h"
 
 namespace {
 
@@ -39,34 +41,41 @@ DrawSidePanelController::DrawSidePanelController(QQuickItem* parent)
 template <typename Change>
 bool DrawSidePanelController::PushAndSave(Change change)
 {
-    const auto room = room_.lock();
-    if (!room) {
+    const auto drawings = drawings_.lock();
+    if (!drawings) {
         return false;
     }
     change(state_);
-    room->SetDrawingsToolState(state_, true);
+    drawings->SetDrawingsToolState(state_, true);
     return true;
 }
 
-void DrawSidePanelController::SetStreamRoom(const std::shared_ptr<StreamRoom>& room)
+void DrawSidePanelController::SetRoom(const std::shared_ptr<RoomDrawings>& drawings,
+                                      const std::shared_ptr<RoomInformation>& information,
+                                      const std::shared_ptr<RoomDataChannel>& dataChannel)
 {
-    room_ = room;
-    if (!room) {
+    drawings_ = drawings;
+    information_ = information;
+    if (!drawings) {
         return;
     }
     LoadDrawingsState();
-    connect(room.get(), &StreamRoom::RemoteAppControlStarted, this, [this] { SetIsOpened(false); });
-    connect(room.get(), &StreamRoom::RoomAccessChanged, this, &DrawSidePanelController::RoomAccessChanged);
+    if (dataChannel) {
+        connect(dataChannel.get(), &RoomDataChannel::RemoteAppControlStarted, this, [this] { SetIsOpened(false); });
+    }
+    if (information) {
+        connect(information.get(), &RoomInformation::RoomAccessChanged, this, &DrawSidePanelController::RoomAccessChanged);
+    }
     Q_EMIT RoomAccessChanged();
 }
 
 void DrawSidePanelController::LoadDrawingsState()
 {
-    const auto room = room_.lock();
-    if (!room) {
+    const auto drawings = drawings_.lock();
+    if (!drawings) {
         return;
     }
-    room->LoadDrawingsUIState(state_);
+    drawings->LoadDrawingsUIState(state_);
     Q_EMIT PrimaryColorChanged();
     Q_EMIT SecondaryColorChanged();
     Q_EMIT ShapeWidthChanged();
@@ -81,8 +90,8 @@ void DrawSidePanelController::LoadDrawingsState()
 
 RoomAccess* DrawSidePanelController::GetRoomAccess() const
 {
-    const auto room = room_.lock();
-    return room ? room->GetRoomAccess().get() : nullptr;
+    const auto information = information_.lock();
+    return information ? information->GetRoomAccess().get() : nullptr;
 }
 
 void DrawSidePanelController::SetIsOpened(bool opened)
@@ -176,7 +185,7 @@ void DrawSidePanelController::SetComplexShapeSelected(DrawingsShapeType shape)
 
 void DrawSidePanelController::clearAll()
 {
-    if (const auto room = room_.lock()) {
-        room->ClearUserDrawings();
+    if (const auto drawings = drawings_.lock()) {
+        drawings->ClearUserDrawings();
     }
 }

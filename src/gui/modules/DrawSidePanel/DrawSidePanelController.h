@@ -11,10 +11,12 @@
 #include "modules/Drawings/DrawingsToolState.h"
 #include "modules/Room/RoomAccess.h"
 
-class StreamRoom;
+class RoomDataChannel;
+class RoomDrawings;
+class RoomInformation;
 
 // The draw side panel's item: the panel's copy of the drawing tools, each field a property, every change
-// pushed whole through the room to its drawings manager, which saves it. The panel's open flag is the
+// pushed whole through the room's drawings to their manager, which saves it. The panel's open flag is the
 // room's drawing switch: canvases accept input only while the panel is open. Without a room (none given
 // yet, or gone) the setters do nothing, except that the open flag is still remembered.
 // GUI thread only.
@@ -39,8 +41,10 @@ class DrawSidePanelController : public QQuickItem {
 public:
     explicit DrawSidePanelController(QQuickItem* parent = nullptr);
 
-    // Held weakly from here on: loads the saved tools and follows the room's access and remote control.
-    void SetStreamRoom(const std::shared_ptr<StreamRoom>& room);
+    // The parts of the room, held weakly from here on: loads the saved tools and follows the room's
+    // access (in its information) and the start of a remote application's control (on its data channel).
+    void SetRoom(const std::shared_ptr<RoomDrawings>& drawings, const std::shared_ptr<RoomInformation>& information,
+                 const std::shared_ptr<RoomDataChannel>& dataChannel);
     void LoadDrawingsState();
 
     RoomAccess* GetRoomAccess() const;
@@ -97,6 +101,7 @@ private:
 
     bool opened_ = false;
     DrawingsToolState state_;
-    std::weak_ptr<StreamRoom> room_;
+    std::weak_ptr<RoomDrawings> drawings_;
+    std::weak_ptr<RoomInformation> information_;
     const QStringList fonts_;
 };

@@ -17,13 +17,21 @@
 #include "modules/DrawingsCanvas/DrawingsCanvasParticipantController.h"
 #include "modules/Room/DrawingsManager.h"
 #include "modules/Room/StreamItem.h"
-#include "modules/Room/StreamRoom.h"
+#include "modules/Room/RoomDrawings.h"
+#include "modules/Room/RoomInformation.h"
 
 namespace {
 
-std::shared_ptr<StreamRoom> RoomOf(const std::shared_ptr<StreamItem>& stream)
+std::shared_ptr<RoomDrawings> DrawingsOf(const std::shared_ptr<StreamItem>& stream)
 {
-    return stream ? stream->GetParentRoom().lock() : nullptr;
+    return stream ? stream->GetRoomDrawings() : nullptr;
+}
+
+// The local user, as the stream's room knows them; empty once the room has gone.
+std::string UserIdOf(const std::shared_ptr<StreamItem>& stream)
+{
+    const auto information = stream ? stream->GetRoomInformation() : nullptr;
+    return information ? information->GetUserID() : std::string();
 }
 
 // The dash of a dashed line follows the width it is drawn with.
@@ -71,12 +79,12 @@ void DrawingsCanvasController::SetStream(const std::shared_ptr<StreamItem>& stre
             Q_EMIT ActionsEnabledChanged();
             setVisible(IsDisplayed());
         });
-        if (const auto room = RoomOf(stream_)) {
-            connect(room.get(), &StreamRoom::DrawingsEnabledChanged, this, &DrawingsCanvasController::ActionsEnabledChanged);
-            connect(room.get(), &StreamRoom::DrawingsEnabledChanged, this,
+        if (const auto drawings = DrawingsOf(stream_)) {
+            connect(drawings.get(), &RoomDrawings::DrawingsEnabledChanged, this, &DrawingsCanvasController::ActionsEnabledChanged);
+            connect(drawings.get(), &RoomDrawings::DrawingsEnabledChanged, this,
                     &DrawingsCanvasController::OnRoomDrawingsEnabledChanged);
-            connect(room.get(), &StreamRoom::DrawingToolChanged, this, &DrawingsCanvasController::FinishTextBox);
-            connect(room.get(), &StreamRoom::LocalDrawingStarted, this, [this](QObject* canvas) {
+            connect(drawings.get(), &RoomDrawings::DrawingToolChanged, this, &DrawingsCanvasController::FinishTextBox);
+            connect(drawings.get(), &RoomDrawings::LocalDrawingStarted, this, [this](QObject* canvas) {
                 if (canvas != this)
                     FinishTextBox();
             });
@@ -105,8 +113,8 @@ void DrawingsCanvasController::DetachStream()
         disconnect(currentShape_.get(), &DrawingsShape::ShapeCommitted, this, &DrawingsCanvasController::CurrentShapeCommit);
         currentShape_.reset();
     }
-    if (const auto room = RoomOf(stream_)) {
-        disconnect(room.get(), nullptr, this, nullptr);
+    if (const auto drawings = DrawingsOf(stream_)) {
+        disconnect(drawings.get(), nullptr, this, nullptr);
     }
     if (const auto engine = stream_->GetDrawingsActionEngine()) {
         disconnect(engine.get(), nullptr, this, nullptr);
@@ -117,8 +125,8 @@ void DrawingsCanvasController::DetachStream()
 // control of the application shown here.
 void DrawingsCanvasController::OnRoomDrawingsEnabledChanged()
 {
-    const auto room = RoomOf(stream_);
-    if (!room || !room->DrawingsEnabled()) {
+    const auto drawings = DrawingsOf(stream_);
+    if (!drawings || !drawings->DrawingsEnabled()) {
         FinishTextBox();
         return;
     }
@@ -147,8 +155,8 @@ void DrawingsCanvasController::FinishTextBox()
 
 void DrawingsCanvasController::DrawingsChangeEvent()
 {
-    const auto room = RoomOf(stream_);
-    if (!room) {
+    const auto drawings = DrawingsOf(stream_);
+    if (!drawings) {
         return;
     }
     const auto keys = stream_->GetParticipantsWithDrawings();
@@ -157,7 +165,7 @@ void DrawingsCanvasController::DrawingsChangeEvent()
             RemoveParticipantController(key);
         }
     }
-    const std::string userId = room->GetUserID();
+    const std::string userId = UserIdOf(stream_);
     for (const auto& key : keys) {
         CreateParticipantController(key, key == userId);
     }
@@ -221,8 +229,8 @@ QPointF DrawingsCanvasController::PointForCurrentShape(const PointerPosition& po
 
 void DrawingsCanvasController::mousePressed(double x, double y, Qt::MouseButton button)
 {
-    const auto room = RoomOf(stream_);
-    if (!IsDisplayed() || !room || !room->DrawingsEnabled()) {
+    const auto drawings = DrawingsOf(stream_);
+    if (!IsDisplayed() || !drawings || !drawings->DrawingsEnabled()) {
         setFocus(false);
         return;
     }
@@ -276,11 +284,11 @@ void DrawingsCanvasController::mouseReleased(double x, double y, Qt::MouseButton
 
 void DrawingsCanvasController::InitCurrentShape()
 {
-    const auto room = RoomOf(stream_);
-    if (!room) {
+    const auto drawings = DrawingsOf(stream_);
+    if (!drawings) {
         return;
     }
-    const DrawingsToolState state = room->GetDrawingsToolState();
+    const DrawingsToolState state = drawings->GetDrawingsToolState();
     if (!state.drawingEnabled) {
         return;
     }
@@ -331,17 +339,17 @@ void DrawingsCanvasController::InitCurrentShape()
         window()->installEventFilter(this);
     UpdateCurrentShapeWithState();
     connect(shape.get(), &DrawingsShape::ShapeCommitted, this, &DrawingsCanvasController::CurrentShapeCommit);
-    room->AnnounceLocalDrawingStarted(this);
+    drawings->AnnounceLocalDrawingStarted(this);
 }
 
 // The look comes from the tools as they are when the shape starts; later changes do not reach it.
 void DrawingsCanvasController::UpdateCurrentShapeWithState()
 {
-    const auto room = RoomOf(stream_);
-    if (!room || !currentShape_) {
+    const auto drawings = DrawingsOf(stream_);
+    if (!drawings || !currentShape_) {
         return;
     }
-    const DrawingsToolState state = room->GetDrawingsToolState();
+    const DrawingsToolState state = drawings->GetDrawingsToolState();
     if (!state.drawingEnabled) {
         return;
     }
@@ -398,8 +406,8 @@ void DrawingsCanvasController::CurrentShapeCommit()
         disconnect(shape.get(), &DrawingsShape::ShapeCommitted, this, &DrawingsCanvasController::CurrentShapeCommit);
     }
     currentShape_.reset();
-    const auto room = RoomOf(stream_);
-    if (!IsDisplayed() || !shape || !room) {
+    const auto drawings = DrawingsOf(stream_);
+    if (!IsDisplayed() || !shape || !drawings) {
         return; // video gone or room gone: the shape is neither sent nor kept
     }
     // A text box is written over the picture as it shows; it is kept, like every shape, in the
@@ -414,20 +422,20 @@ void DrawingsCanvasController::CurrentShapeCommit()
         shape->MoveHorizontally(width - bounds.left() - bounds.right());
     }
     shape->SetId(QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString());
-    if (const auto manager = room->GetDrawingsManager()) {
+    if (const auto manager = drawings->GetDrawingsManager()) {
         manager->BroadcastDrawnShape(shape, stream_->GetID(), false);
     }
-    stream_->AddDrawingsShape(room->GetUserID(), shape);
+    stream_->AddDrawingsShape(UserIdOf(stream_), shape);
     PaintCurrentShape();
 }
 
 void DrawingsCanvasController::PaintCurrentShape()
 {
-    const auto room = RoomOf(stream_);
-    if (!room) {
+    const auto drawings = DrawingsOf(stream_);
+    if (!drawings) {
         return;
     }
-    const std::string userId = room->GetUserID();
+    const std::string userId = UserIdOf(stream_);
     CreateParticipantController(userId, true);
     if (auto* layer = layers_.value(userId)) {
         layer->update();
@@ -498,8 +506,8 @@ bool DrawingsCanvasController::event(QEvent* event)
 
 bool DrawingsCanvasController::ActionsEnabled() const
 {
-    const auto room = RoomOf(stream_);
-    return actionsEnabled_ && room && room->DrawingsEnabled() && IsDisplayed();
+    const auto drawings = DrawingsOf(stream_);
+    return actionsEnabled_ && drawings && drawings->DrawingsEnabled() && IsDisplayed();
 }
 
 void DrawingsCanvasController::SetActionsEnabled(bool enabled)
@@ -524,24 +532,24 @@ bool DrawingsCanvasController::CanRedo() const
 
 void DrawingsCanvasController::undo()
 {
-    const auto room = RoomOf(stream_);
-    if (const auto manager = room ? room->GetDrawingsManager() : nullptr) {
+    const auto drawings = DrawingsOf(stream_);
+    if (const auto manager = drawings ? drawings->GetDrawingsManager() : nullptr) {
         manager->UndoCanvas(stream_->GetKey());
     }
 }
 
 void DrawingsCanvasController::redo()
 {
-    const auto room = RoomOf(stream_);
-    if (const auto manager = room ? room->GetDrawingsManager() : nullptr) {
+    const auto drawings = DrawingsOf(stream_);
+    if (const auto manager = drawings ? drawings->GetDrawingsManager() : nullptr) {
         manager->RedoCanvas(stream_->GetKey());
     }
 }
 
 void DrawingsCanvasController::clearAll()
 {
-    const auto room = RoomOf(stream_);
-    if (const auto manager = room ? room->GetDrawingsManager() : nullptr) {
+    const auto drawings = DrawingsOf(stream_);
+    if (const auto manager = drawings ? drawings->GetDrawingsManager() : nullptr) {
         manager->ClearCanvas(stream_->GetKey());
     }
 }

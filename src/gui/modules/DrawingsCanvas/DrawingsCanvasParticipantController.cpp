@@ -9,7 +9,7 @@
 #include "modules/DrawingsCanvas/DrawingsCanvasController.h"
 #include "modules/DrawingsCanvas/DrawingsCanvasMapping.h"
 #include "modules/Room/StreamItem.h"
-#include "modules/Room/StreamRoom.h"
+#include "modules/Room/RoomInformation.h"
 
 using Halvoren::Logger;
 
@@ -77,8 +77,8 @@ void DrawingsCanvasParticipantController::paint(QPainter* painter)
         shape->Paint(painter);
         painter->restore();
     }
-    const auto room = stream->GetParentRoom().lock();
-    if (room && participant_ == room->GetUserID()) {
+    const auto information = stream->GetRoomInformation();
+    if (information && participant_ == information->GetUserID()) {
         if (const auto current = canvas_->GetCurrentShape()) {
             painter->save();
             // A text box being written, or a stroke or line being drawn, is placed over the picture as

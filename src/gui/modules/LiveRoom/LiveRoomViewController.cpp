@@ -40,7 +40,7 @@ void ShowStaged(PlayBarController& bar, const std::shared_ptr<StreamRoom>& room,
     const std::shared_ptr<StreamItem> shown = bar.GetActiveStream();
     if (shown && !room->GetStream(shown->GetKey()))
         bar.RemoveStreamIfExists(shown->GetKey());
-    bar.SetStreamRoom(room);
+    bar.SetRoom(room, room->GetInformation());
     bar.SetVulkanWindow(window);
     const std::shared_ptr<StreamItem> next = staged ? staged->GetStream() : nullptr;
     if (next != bar.GetActiveStream())
@@ -193,7 +193,7 @@ bool LiveRoomViewController::Wire(const std::weak_ptr<MainWindowServices>& windo
         done("tiles");
         created->drawSidePanel = created->findChild<DrawSidePanelController*>(QStringLiteral("drawSidePanelController"));
         if (created->drawSidePanel)
-            created->drawSidePanel->SetStreamRoom(room);
+            created->drawSidePanel->SetRoom(room->GetDrawings(), room->GetInformation(), room->GetDataChannel());
         else
             LOG(Halvoren::Logger::Error, "LiveRoom", "The live room screen has no draw panel");
         // The bar first: the panels bound next report their state to it.
@@ -220,7 +220,7 @@ bool LiveRoomViewController::Wire(const std::weak_ptr<MainWindowServices>& windo
         RemoteAppLoadingNotificationHandler::GetInstance()->SetMainWindow(window);
         created->BindChat(room);
         done("chat");
-        DAMSidePanelController::BindLiveRoom(*created, window, room);
+        DAMSidePanelController::BindLiveRoom(*created, window, room->GetRoomAccess(), room->GetStreamList(), room);
         created->BindParticipants(room);
         done("asset library and people");
         created->BindTopMenu(room);
@@ -268,7 +268,7 @@ void LiveRoomViewController::BindChat(const std::shared_ptr<LiveRoom>& room)
         return;
     }
     chatSidePanel->SetMainWindow(window);
-    chatSidePanel->SetStreamRoom(room);
+    chatSidePanel->SetRoom(room->GetInformation(), room->GetChatService());
     connect(chatSidePanel, &ChatSidePanelController::OpenedChanged, this, [this] {
         SetUnreadChatCount(0);
         Q_EMIT chatOpenedChanged();
@@ -307,7 +307,7 @@ void LiveRoomViewController::BindParticipants(const std::shared_ptr<LiveRoom>& r
 {
     participantList = findChild<ParticipantListController*>(QStringLiteral("participantListController"));
     if (participantList) {
-        participantList->SetStreamRoom(room);
+        participantList->SetRoom(room->GetStreamList(), room->GetModeration());
         participantList->SetMainWindow(window);
         // Its rows are whole tiles, one per person, and the panel opens closed: they are made once the
         // entry fade is over (or the panel opens), not while the screen and its first pictures are put up.
@@ -328,7 +328,7 @@ void LiveRoomViewController::BindParticipants(const std::shared_ptr<LiveRoom>& r
     waitingNotifications =
         findChild<WaitingParticipantListController*>(QStringLiteral("waitingParticipantNotifications"));
     if (waitingNotifications) {
-        waitingNotifications->SetStreamRoom(room);
+        waitingNotifications->SetModeration(room->GetModeration());
         connect(waitingNotifications, &WaitingParticipantListController::OpenParticipantList, this,
                 [this] { SetParticipantListOpened(true); });
     }
@@ -651,7 +651,7 @@ void LiveRoomViewController::FollowPrimaryStream(const std::shared_ptr<StreamRoo
     // The stage's watermarks, on the staged stream.
     stageWatermark = stage->findChild<WatermarkOverlayController*>(QStringLiteral("watermarkOverlayController"));
     if (stageWatermark)
-        stageWatermark->SetStreamRoom(room);
+        stageWatermark->SetRoom(room->GetInformation(), room);
     // Queued: the room's readers of the primary stream hold its locks while it is announced.
     stageConnections.push_back(connect(room.get(), &StreamRoom::PrimaryStreamChanged, this,
                                        &LiveRoomViewController::UpdateStage, Qt::QueuedConnection));

@@ -9,7 +9,7 @@
 #include "modules/DoNotDisturb/WaitingParticipantListController.h"
 #include "modules/ParticipantList/ParticipantListItemController.h"
 #include "modules/Room/StreamItem.h"
-#include "modules/Room/StreamRoom.h"
+#include "modules/Room/RoomStreamList.h"
 #include "modules/Room/StreamsOrderingHandler.h"
 #include "modules/Stream/StreamController.h"
 #include "MainWindowServices.h"
@@ -68,19 +68,20 @@ ParticipantListController::ParticipantListController(QQuickItem* parent)
 
 ParticipantListController::~ParticipantListController() = default;
 
-void ParticipantListController::SetStreamRoom(const std::shared_ptr<StreamRoom>& room)
+void ParticipantListController::SetRoom(const std::shared_ptr<RoomStreamList>& streams,
+                                        const std::shared_ptr<RoomModeration>& moderation)
 {
-    room_ = room;
+    streams_ = streams;
     waitingList_ = findChild<WaitingParticipantListController*>(QStringLiteral("waitingParticipantListController"));
     publishersColumn_ = findChild<QQuickItem*>(QStringLiteral("publishersColumn"));
     viewersColumn_ = findChild<QQuickItem*>(QStringLiteral("viewersColumn"));
     contentStreamsColumn_ = findChild<QQuickItem*>(QStringLiteral("contentStreamsColumn"));
     if (waitingList_)
-        waitingList_->SetStreamRoom(room);
-    if (!room)
+        waitingList_->SetModeration(moderation);
+    if (!streams)
         return;
-    connect(room.get(), &StreamRoom::ParticipantListChanged, this, &ParticipantListController::ParticipantListChanged);
-    connect(room.get(), &StreamRoom::ContentStreamListChanged, this, &ParticipantListController::ParticipantListChanged);
+    connect(streams.get(), &RoomStreamList::ParticipantListChanged, this, &ParticipantListController::ParticipantListChanged);
+    connect(streams.get(), &RoomStreamList::ContentStreamListChanged, this, &ParticipantListController::ParticipantListChanged);
     Q_EMIT ParticipantListChanged();
     Q_EMIT RoomModeChanged();
 }
@@ -116,26 +117,26 @@ StreamController* ParticipantListController::MakeTile(QQmlEngine* engine, const 
 
 int ParticipantListController::GetParticipantCount() const
 {
-    const auto room = room_.lock();
-    return room ? room->GetParticipantCount() : 0;
+    const auto streams = streams_.lock();
+    return streams ? streams->GetParticipantCount() : 0;
 }
 
 int ParticipantListController::GetActiveParticipantCount() const
 {
-    const auto room = room_.lock();
-    return room ? room->GetActiveParticipantCount() : 0;
+    const auto streams = streams_.lock();
+    return streams ? streams->GetActiveParticipantCount() : 0;
 }
 
 int ParticipantListController::GetViewerCount() const
 {
-    const auto room = room_.lock();
-    return room ? room->GetViewerCount() : 0;
+    const auto streams = streams_.lock();
+    return streams ? streams->GetViewerCount() : 0;
 }
 
 int ParticipantListController::GetContentStreamCount() const
 {
-    const auto room = room_.lock();
-    return room ? room->GetContentStreamCount() : 0;
+    const auto streams = streams_.lock();
+    return streams ? streams->GetContentStreamCount() : 0;
 }
 
 bool ParticipantListController::IsOpen() const
@@ -155,8 +156,8 @@ void ParticipantListController::ToggleParticipantList()
 
 void ParticipantListController::OnStreamsChanged()
 {
-    const auto room = room_.lock();
-    if (!room || !orderingHandler_)
+    const auto list = streams_.lock();
+    if (!list || !orderingHandler_)
         return;
     const auto window = mainWindow_.lock();
     QQmlEngine* engine = window ? window->GetEngine() : qmlEngine(this);
@@ -167,12 +168,12 @@ void ParticipantListController::OnStreamsChanged()
     Detach(contents_);
     Detach(viewers_);
 
-    const auto streams = room->GetStreams();
+    const auto streams = list->GetStreams();
     const auto ordered = orderingHandler_->GetOrderedStreams();
     bool madeOne = false;
     rowsUnderway_ = 0;
     for (const auto& entry : ordered) {
-        const auto stream = room->GetStream(entry.streamId);
+        const auto stream = list->GetStream(entry.streamId);
         if (!stream)
             continue;
         if (stream->IsParticipant() && stream->IsPublisher()) {

@@ -12,7 +12,8 @@ class MainWindowServices;
 class ParticipantListItemController;
 class StreamController;
 class StreamItem;
-class StreamRoom;
+class RoomModeration;
+class RoomStreamList;
 class StreamsOrderingHandler;
 class WaitingParticipantListController;
 
@@ -34,7 +35,9 @@ public:
     explicit ParticipantListController(QQuickItem* parent = nullptr);
     ~ParticipantListController() override;
 
-    void SetStreamRoom(const std::shared_ptr<StreamRoom>& room);
+    // The room's stream list, whose rows and counts the panel shows, and its moderation, for the
+    // panel's waiting list.
+    void SetRoom(const std::shared_ptr<RoomStreamList>& streams, const std::shared_ptr<RoomModeration>& moderation);
     // Rows are made in this window's engine; without one, in the panel's own.
     void SetMainWindow(std::weak_ptr<MainWindowServices> window) { mainWindow_ = std::move(window); }
     // How new rows with a tile are made: all at once, or one a turn while nobody looks at the panel.
@@ -70,7 +73,7 @@ private:
     // The row's tile, made now; null when this turn has made its one tile already (counted as underway).
     StreamController* MakeTile(QQmlEngine* engine, const std::shared_ptr<StreamItem>& stream, bool& madeOne);
 
-    std::weak_ptr<StreamRoom> room_;
+    std::weak_ptr<RoomStreamList> streams_;
     std::weak_ptr<MainWindowServices> mainWindow_;
     std::shared_ptr<StreamsOrderingHandler> orderingHandler_;
     QPointer<QQuickItem> publishersColumn_;

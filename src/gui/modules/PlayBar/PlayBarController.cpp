@@ -11,7 +11,8 @@
 #include "modules/Playback/SharedPlaybackManager.h"
 #include "modules/Renderer/VideoFrameController.h"
 #include "modules/Room/StreamItem.h"
-#include "modules/Room/StreamRoom.h"
+#include "modules/Room/RoomInformation.h"
+#include "modules/Room/RoomServices.h"
 #include "room/IncomingStreamManager.h"
 #include "room/OutgoingStreamManager.h"
 #include "room/VideoRoom.h"
@@ -115,14 +116,27 @@ void PlayBarController::timerEvent(QTimerEvent* event)
     }
 }
 
-std::shared_ptr<StreamRoom> PlayBarController::LiveRoom() const
+std::shared_ptr<RoomServices> PlayBarController::LiveRoom() const
 {
     return room_.lock();
 }
 
-void PlayBarController::SetStreamRoom(std::weak_ptr<StreamRoom> room)
+std::string PlayBarController::LocalUserID() const
 {
-    room_ = std::move(room);
+    const auto information = information_.lock();
+    return information ? information->GetUserID() : std::string();
+}
+
+RoomMode PlayBarController::LocalRoomMode() const
+{
+    const auto information = information_.lock();
+    return information ? information->GetRoomMode() : RoomMode::Conference;
+}
+
+void PlayBarController::SetRoom(std::weak_ptr<RoomServices> services, std::weak_ptr<RoomInformation> information)
+{
+    room_ = std::move(services);
+    information_ = std::move(information);
     Q_EMIT CanExportNextFrameChanged();
 }
 
@@ -219,7 +233,7 @@ void PlayBarController::SetActiveStream(std::shared_ptr<StreamItem> stream)
     } else if (!controllable) {
         SetVolumeControlEnabled(false);
     } else {
-        SetVolumeControlEnabled(identifier.ownerID == room->GetUserID());
+        SetVolumeControlEnabled(identifier.ownerID == LocalUserID());
     }
 
     const std::weak_ptr<MeterRelay> relay = meterRelay_;
@@ -280,7 +294,7 @@ void PlayBarController::UpdateActiveStreamPlaybackState()
     const StreamType type = stream_->GetStreamType();
     const bool outgoing = stream_->GetStreamDirection() == StreamDirection::Outgoing;
     const bool everyone = snapshot->privileges == 1;
-    const RoomMode mode = room->GetRoomMode();
+    const RoomMode mode = LocalRoomMode();
     SetCanControlPlayback(mode != RoomMode::ViewOnly && mode != RoomMode::Recording
                           && (outgoing || type == StreamType::DAM || everyone));
     const bool controls = IsControllableStreamType(type) && durationMs_ > 0;
@@ -292,7 +306,7 @@ void PlayBarController::UpdateActiveStreamPlaybackState()
     if (outgoing || type == StreamType::DAM || everyone) {
         SetVolumeControlEnabled(true);
     } else if (type == StreamType::URL || type == StreamType::File) {
-        SetVolumeControlEnabled(stream_->GetID().ownerID == room->GetUserID());
+        SetVolumeControlEnabled(stream_->GetID().ownerID == LocalUserID());
     } else {
         SetVolumeControlEnabled(false);
     }

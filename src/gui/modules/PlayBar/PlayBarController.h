@@ -14,10 +14,12 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "capture/StreamIdentifier.h"
+#include "modules/Room/RoomTypes.h"
 
 class SharedPlaybackManagerInterface;
 class StreamItem;
-class StreamRoom;
+class RoomInformation;
+class RoomServices;
 class VideoFrameController;
 class VulkanRenderHost;
 
@@ -73,7 +75,9 @@ public:
     // Asset-library, media-file and URL streams.
     static bool IsControllableStreamType(Halvoren::StreamType type);
 
-    void SetStreamRoom(std::weak_ptr<StreamRoom> room);
+    // The stream's room: its playback managers play the stream, its information says who may control
+    // it.
+    void SetRoom(std::weak_ptr<RoomServices> services, std::weak_ptr<RoomInformation> information);
     void SetVulkanWindow(VulkanRenderHost* window);
     void SetActiveStream(std::shared_ptr<StreamItem> stream);
     std::shared_ptr<StreamItem> GetActiveStream();
@@ -183,11 +187,15 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
-    std::shared_ptr<StreamRoom> LiveRoom() const;
+    std::shared_ptr<RoomServices> LiveRoom() const;
+    // The room's local user and mode; empty and a conference once the room has gone.
+    std::string LocalUserID() const;
+    RoomMode LocalRoomMode() const;
     void Unsubscribe();
     int64_t MillisForProgress(double progress) const;
 
-    std::weak_ptr<StreamRoom> room_;
+    std::weak_ptr<RoomServices> room_;
+    std::weak_ptr<RoomInformation> information_;
     std::recursive_mutex mutex_;
     std::shared_ptr<StreamItem> stream_;
     std::string streamId_;

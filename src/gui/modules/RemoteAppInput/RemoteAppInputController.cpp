@@ -9,7 +9,7 @@
 #include "log/Logger.h"
 #include "modules/Room/LiveSession.h"
 #include "modules/Room/StreamItem.h"
-#include "modules/Room/StreamRoom.h"
+#include "modules/Room/RoomDataChannel.h"
 #include "modules/Stream/StreamController.h"
 #include "room/VideoRoom.h"
 #include "room/input/RemoteInputHandler.h"
@@ -137,8 +137,8 @@ void RemoteAppInputController::NoticeControlStarted()
     if (!item || !HasControl()) {
         return;
     }
-    if (const auto room = item->GetParentRoom().lock()) {
-        Q_EMIT room->RemoteAppControlStarted();
+    if (const auto channel = item->GetRoomDataChannel()) {
+        channel->AnnounceRemoteAppControlStarted();
     }
 }
 
@@ -236,24 +236,24 @@ std::string RemoteAppInputController::GetInputID() const
     return InputID(streamController_ ? streamController_->GetStream().get() : nullptr);
 }
 
-std::shared_ptr<StreamRoom> RemoteAppInputController::Room() const
+std::shared_ptr<RoomDataChannel> RemoteAppInputController::DataChannel() const
 {
     const auto item = streamController_ ? streamController_->GetStream() : nullptr;
-    return item ? item->GetParentRoom().lock() : nullptr;
+    return item ? item->GetRoomDataChannel() : nullptr;
 }
 
 std::string RemoteAppInputController::LocalUserID() const
 {
-    const auto room = Room();
-    return room ? room->GetConnectionUserID() : Halvoren::VideoRoom::Instance()->GetUserID();
+    const auto channel = DataChannel();
+    return channel ? channel->GetConnectionUserID() : Halvoren::VideoRoom::Instance()->GetUserID();
 }
 
 bool RemoteAppInputController::Send(const std::string& text, bool verbose)
 {
     // The text carries what the user types and clicks in the remote application: it stays out of the log.
     LOG(verbose ? Logger::Verbose : Logger::Debug, kCategory, "Sending data channel message (%zu bytes)", text.size());
-    const auto room = Room();
-    const bool sent = room ? room->SendDataChannelMessage(text)
+    const auto channel = DataChannel();
+    const bool sent = channel ? channel->SendDataChannelMessage(text)
                            : Halvoren::VideoRoom::Instance()->SendDataChannelMessage(text);
     if (!sent) {
         LOG(Logger::Error, kCategory, "Failed to send data channel message");

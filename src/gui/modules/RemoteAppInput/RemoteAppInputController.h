@@ -17,7 +17,7 @@
 #include "modules/RemoteAppInput/RemoteAppInputMessages.h"
 
 class StreamController;
-class StreamRoom;
+class RoomDataChannel;
 Q_MOC_INCLUDE("modules/Stream/StreamController.h")
 
 namespace Halvoren {
@@ -109,7 +109,8 @@ private:
     void SendInputEvent(InputEvent event, const nlohmann::json& payload);
     bool Send(const std::string& text, bool verbose);
     std::string LocalUserID() const;
-    std::shared_ptr<StreamRoom> Room() const;
+    // The data channel of the stream's room; null without a stream or a room.
+    std::shared_ptr<RoomDataChannel> DataChannel() const;
     std::chrono::nanoseconds Now() const;
     void NoticeControlStarted();
     void DisconnectStream();

@@ -83,9 +83,9 @@ void DrawingsManager::ProcessDataChannelMessage(const Halvoren::DataChannelMessa
     try {
         const std::string streamId = value["streamId"].get<std::string>();
         const bool asset = value.contains("streamType") && value["streamType"] == "DAM";
-        std::shared_ptr<StreamItem> target = asset ? room->GetDAMStream(streamId) : room->GetStream(streamId);
+        std::shared_ptr<StreamItem> target = asset ? room->GetStreamList()->GetDAMStream(streamId) : room->GetStream(streamId);
         if (!target && !asset) {
-            target = room->GetDAMStream(streamId);
+            target = room->GetStreamList()->GetDAMStream(streamId);
         }
         if (!target) {
             return;

@@ -136,7 +136,7 @@ bool MainViewerLayoutController::IsPrimaryStreamLayout() const
 int MainViewerLayoutController::GetContributorsCount() const
 {
     const auto room = room_.lock();
-    return room ? room->GetActiveParticipantCount() : 0;
+    return room ? room->GetStreamList()->GetActiveParticipantCount() : 0;
 }
 
 std::string MainViewerLayoutController::GetActiveSpeakerID() const

@@ -81,6 +81,29 @@ float StreamItem::FrameRateCounter::Tick(std::chrono::steady_clock::time_point n
     return seconds > 0 ? static_cast<float>((count_ - 1) / seconds) : 0.0f;
 }
 
+std::shared_ptr<RoomInformation> StreamItem::GetRoomInformation() const
+{
+    const auto room = room_.lock();
+    return room ? room->GetInformation() : nullptr;
+}
+
+std::shared_ptr<RoomDrawings> StreamItem::GetRoomDrawings() const
+{
+    const auto room = room_.lock();
+    return room ? room->GetDrawings() : nullptr;
+}
+
+std::shared_ptr<RoomDataChannel> StreamItem::GetRoomDataChannel() const
+{
+    const auto room = room_.lock();
+    return room ? room->GetDataChannel() : nullptr;
+}
+
+std::shared_ptr<RoomServices> StreamItem::GetRoomServices() const
+{
+    return room_.lock();
+}
+
 std::shared_ptr<StreamItem> StreamItem::CreateOutgoing(std::shared_ptr<StreamRoom> room, const std::string& id,
                                                        const std::string& name,
                                                        std::shared_ptr<Halvoren::StreamCapture> capture)
@@ -733,14 +756,14 @@ std::string StreamItem::GetRemoteAppID() const
 void StreamItem::removeFromRoom()
 {
     if (const auto room = room_.lock()) {
-        room->RemoveStreamForRoom(key_);
+        room->GetModeration()->RemoveStreamForRoom(key_);
     }
 }
 
 void StreamItem::muteForAll()
 {
     if (const auto room = room_.lock()) {
-        room->MuteStreamForRoom(key_);
+        room->GetModeration()->MuteStreamForRoom(key_);
     }
 }
 

@@ -29,6 +29,10 @@ class DeckLinkOutputDevice;
 } // namespace Halvoren
 
 class RoomAccess;
+class RoomDataChannel;
+class RoomDrawings;
+class RoomInformation;
+class RoomServices;
 class StreamRoom;
 
 // One stream of a room: its state for QML, its newest frame, its switches (carried out on the local
@@ -101,6 +105,12 @@ public:
     ~StreamItem() override;
 
     std::weak_ptr<StreamRoom> GetParentRoom() const { return room_; }
+    // The parts of the stream's room, for the views over the stream; each keeps the room alive while
+    // held, and is null once the room has gone.
+    std::shared_ptr<RoomInformation> GetRoomInformation() const;
+    std::shared_ptr<RoomDrawings> GetRoomDrawings() const;
+    std::shared_ptr<RoomDataChannel> GetRoomDataChannel() const;
+    std::shared_ptr<RoomServices> GetRoomServices() const;
     Halvoren::StreamIdentifier GetID() const { return identifier_; }
     // The ID text: the identifier's ToString(true).
     const std::string& GetKey() const { return key_; }

@@ -1,6 +1,7 @@
-// The room's session: its start (interactive or presenter), its end, the connection and its modes,
-// and the services the session makes. GUI thread, backend answers continued there; the service
-// getters may be called from any thread and take initMutex_.
+// The room's session: its parts, its start (interactive or presenter), its end, the connection and
+// its modes, the services the session makes and what the core's calls into the room reach (streams
+// coming and going, the data channel, the room's audio switches). GUI thread, backend answers
+// continued there; the service getters may be called from any thread and take initMutex_.
 #include "modules/Room/StreamRoom.h"
 
 #include <QCoreApplication>
@@ -30,10 +31,18 @@
 #include "modules/Room/LiveSession.h"
 #include "modules/Room/PinnedStreamsBroadcastHandler.h"
 #include "modules/Room/PushToTalkHandler.h"
+#include "modules/Room/RoomDataChannel.h"
+#include "modules/Room/RoomDrawings.h"
+#include "modules/Room/RoomInformation.h"
+#include "modules/Room/RoomMediaParticipants.h"
+#include "modules/Room/RoomModeration.h"
+#include "modules/Room/RoomStreamList.h"
 #include "modules/Room/StreamItem.h"
 #include "modules/Room/StreamMediaHandOff.h"
 #include "modules/Room/StreamsOrderingHandler.h"
 #include "room/ConnectivityStatsClient.h"
+#include "room/IncomingStreamManager.h"
+#include "room/OutgoingStreamManager.h"
 #include "room/LegacyRecordingManager.h"
 #include "room/RecordingManager.h"
 #include "room/VideoRoom.h"
@@ -41,6 +50,8 @@
 #include "telemetry/Telemetry.h"
 
 using Halvoren::Logger;
+using Halvoren::StreamIdentifier;
+using Halvoren::StreamType;
 using Halvoren::VideoRoom;
 using Halvoren::Backend::BackendAPIService;
 using Halvoren::Backend::RoomAccessEntity;
@@ -71,9 +82,50 @@ QString Describe(const Halvoren::HTTP::Exception& error)
 
 } // namespace
 
-StreamRoom::StreamRoom() : media_(std::make_unique<StreamMediaHandOff>(*this)) {}
+StreamRoom::StreamRoom()
+    : information_(std::make_unique<RoomInformation>()),
+      roomStreams_(std::make_unique<RoomStreamList>(*information_)),
+      moderation_(std::make_unique<RoomModeration>(
+          *information_, *roomStreams_,
+          RoomModeration::Actions{[this](const std::string& id) { KickFromRoom(id); },
+                                  [this](const std::string& id) { MuteParticipant(id); }, [this] { MuteEveryone(); }})),
+      drawings_(std::make_unique<RoomDrawings>(*information_)),
+      dataChannel_(std::make_unique<RoomDataChannel>(
+          *roomStreams_, RoomDataChannel::Link{[this](const std::string& text) { return SendDataChannelMessage(text); },
+                                               [this] { return GetConnectionUserID(); }})),
+      mediaParticipants_(std::make_shared<RoomMediaParticipants>(*information_)),
+      media_(std::make_unique<StreamMediaHandOff>(*this)),
+      endSessionDelayMs(moderation_->endSessionDelayMs)
+{
+    PassOnSignals();
+}
 
 StreamRoom::~StreamRoom() = default;
+
+void StreamRoom::PassOnSignals()
+{
+    const RoomInformation* info = information_.get();
+    connect(info, &RoomInformation::UserIdChanged, this, &StreamRoom::UserIdChanged);
+    connect(info, &RoomInformation::UserAuthTypeChanged, this, &StreamRoom::UserAuthTypeChanged);
+    connect(info, &RoomInformation::UserDisplayNameChanged, this, &StreamRoom::UserDisplayNameChanged);
+    connect(info, &RoomInformation::UserEmailChanged, this, &StreamRoom::UserEmailChanged);
+    connect(info, &RoomInformation::RoomIdChanged, this, &StreamRoom::RoomIdChanged);
+    connect(info, &RoomInformation::RoomNameChanged, this, &StreamRoom::RoomNameChanged);
+    connect(info, &RoomInformation::RoomOwnerChanged, this, &StreamRoom::RoomOwnerChanged);
+    connect(info, &RoomInformation::RoomLinkChanged, this, &StreamRoom::RoomLinkChanged);
+    connect(info, &RoomInformation::RoomModeChanged, this, &StreamRoom::RoomModeChanged);
+    connect(info, &RoomInformation::RoomAccessChanged, this, &StreamRoom::RoomAccessChanged);
+    connect(info, &RoomInformation::IsRoomMFAChanged, this, &StreamRoom::IsRoomMFAChanged);
+    connect(info, &RoomInformation::IsRoomLockedChanged, this, &StreamRoom::IsRoomLockedChanged);
+    connect(info, &RoomInformation::IsRoomPublicChanged, this, &StreamRoom::IsRoomPublicChanged);
+    connect(info, &RoomInformation::LobbyParticipantCountChanged, this, &StreamRoom::LobbyParticipantCountChanged);
+    connect(moderation_.get(), &RoomModeration::WaitingParticipantListChanged, this,
+            &StreamRoom::WaitingParticipantListChanged);
+    connect(moderation_.get(), &RoomModeration::SessionEndedForOthers, this, &StreamRoom::SessionEndedForOthers);
+    // The live room announces list changes of its own on the room.
+    connect(this, &StreamRoom::ParticipantListChanged, roomStreams_.get(), &RoomStreamList::ParticipantListChanged);
+    connect(this, &StreamRoom::ContentStreamListChanged, roomStreams_.get(), &RoomStreamList::ContentStreamListChanged);
+}
 
 // Session.
 
@@ -88,11 +140,7 @@ void StreamRoom::StartInit()
     connect(remoteApps.get(), &Halvoren::Backend::RemoteAppService::RemoteAppDisconnected, this,
             &StreamRoom::RemoteAppDisconnected, Qt::UniqueConnection);
     std::lock_guard lock(initMutex_);
-    if (!drawingsManager_) {
-        drawingsManager_ = std::make_shared<DrawingsManager>(weak_from_this());
-        connect(drawingsManager_.get(), &DrawingsManager::DrawingsEnabledChanged, this,
-                &StreamRoom::DrawingsEnabledChanged);
-    }
+    drawings_->Start(weak_from_this());
     if (!streamsOrderingHandler_) {
         streamsOrderingHandler_ = std::make_shared<StreamsOrderingHandler>(this);
     }
@@ -104,7 +152,8 @@ void StreamRoom::StartInit()
         connect(this, &StreamRoom::RoomIdChanged, forensicWatermark_.get(),
                 [this] { forensicWatermark_->SetRoomID(GetRoomID()); });
         connect(this, &StreamRoom::RoomAccessChanged, forensicWatermark_.get(), [this] {
-            forensicWatermark_->SetEnabled(roomAccess_ && roomAccess_->IsRoomForensicWatermarkEnabled());
+            const auto access = information_->GetRoomAccess();
+            forensicWatermark_->SetEnabled(access && access->IsRoomForensicWatermarkEnabled());
         });
         // The blocked tiles say what is wrong; the person is told once per failed fetch.
         connect(forensicWatermark_.get(), &Halvoren::ForensicWatermark::FetchFailed, this, [this] {
@@ -141,9 +190,9 @@ bool StreamRoom::ReadAccount()
         LOG(Logger::Error, kCategory, "Error getting account information");
         return false;
     }
-    SetUserID(account->id);
-    SetUserDisplayName(account->displayName);
-    SetUserEmail(account->email);
+    information_->SetUserID(account->id);
+    information_->SetUserDisplayName(account->displayName);
+    information_->SetUserEmail(account->email);
     std::optional<std::string> authType;
     if (account->isUserGuest) {
         authType = "Guest";
@@ -155,7 +204,7 @@ bool StreamRoom::ReadAccount()
         authType = "Okta";
     }
     if (authType) {
-        SetUserAuthType(*authType);
+        information_->SetUserAuthType(*authType);
     }
     return true;
 }
@@ -165,11 +214,8 @@ QFuture<void> StreamRoom::StartInteractive(const std::string& roomHash, const Ro
     if (!BeginSession(roomHash, false)) {
         return QtFuture::makeReadyFuture();
     }
-    WriteInfo(&RoomInfo::hash, roomHash);
-    if (!(roomOptions_ == options)) {
-        roomOptions_ = options;
-        Q_EMIT RoomModeChanged();
-    }
+    information_->SetRoomHash(roomHash);
+    information_->SetRoomOptions(options);
     if (!ReadAccount()) {
         return QtFuture::makeExceptionalFuture<void>(Halvoren::Backend::Exception("No account available", ""));
     }
@@ -205,12 +251,8 @@ QFuture<void> StreamRoom::StartPresenter(const Halvoren::GenericJanusVideoRoomPa
     }
     serverParameters_ = {{}, {}, parameters.signalingUrl, 2};
     genericRoomParameters_ = parameters;
-    WriteInfo(&RoomInfo::id, parameters.roomId);
-    const RoomOptions options{2, RoomMode::StreamOnly, 0, 25};
-    if (!(roomOptions_ == options)) {
-        roomOptions_ = options;
-        Q_EMIT RoomModeChanged();
-    }
+    information_->StoreRoomID(parameters.roomId);
+    information_->SetRoomOptions(RoomOptions{2, RoomMode::StreamOnly, 0, 25});
     if (!ReadAccount()) {
         return QtFuture::makeExceptionalFuture<void>(Halvoren::Backend::Exception("No account available", ""));
     }
@@ -221,22 +263,16 @@ QFuture<void> StreamRoom::StartPresenter(const Halvoren::GenericJanusVideoRoomPa
 void StreamRoom::CompleteInit()
 {
     UpdateRoomMode(true);
-    if (roomOptions_.type == 0) {
+    if (information_->GetRoomOptions().type == 0) {
         const std::string roomId = GetRoomID();
-        if (!moderationService_) {
-            moderationService_ = std::make_shared<Halvoren::Backend::ModerationService>(roomId);
-            connect(moderationService_.get(), &Halvoren::Backend::ModerationService::DnDLockdownStatusChanged, this,
-                    [this](bool locked) { SetRoomLocked(locked); });
-            connect(moderationService_.get(), &Halvoren::Backend::ModerationService::DnDAccessParticipantListChanged,
-                    this, &StreamRoom::WaitingParticipantListChanged);
-            connect(moderationService_.get(), &Halvoren::Backend::ModerationService::RoomEndSessionAccepted, this,
-                    &StreamRoom::RoomEndSessionAccepted);
-        }
+        moderation_->Start(roomId);
+        const auto moderationService = moderation_->GetService();
+        const auto access = information_->GetRoomAccess();
         {
             std::lock_guard lock(initMutex_);
-            if (!recordingManager_ && roomAccess_->IsRoomRecordingEnabled()) {
-                if (roomAccess_->IsRoomRecordingV2Enabled()) {
-                    recordingManager_ = std::make_shared<Halvoren::RecordingManager>(roomAccess_->UserCanRecord());
+            if (!recordingManager_ && access->IsRoomRecordingEnabled()) {
+                if (access->IsRoomRecordingV2Enabled()) {
+                    recordingManager_ = std::make_shared<Halvoren::RecordingManager>(access->UserCanRecord());
                 } else {
                     recordingManager_ = std::make_shared<Halvoren::LegacyRecordingManager>();
                 }
@@ -247,17 +283,17 @@ void StreamRoom::CompleteInit()
             }
         }
         if (!chatService_) {
-            chatService_ = std::make_shared<Halvoren::Backend::ChatService>(roomId, GetRoomHash(), moderationService_,
+            chatService_ = std::make_shared<Halvoren::Backend::ChatService>(roomId, GetRoomHash(), moderationService,
                                                                             recordingManager_);
         }
-        Halvoren::Backend::AppleTVServiceClient::Instance()->ConnectRoom(roomId, moderationService_);
+        Halvoren::Backend::AppleTVServiceClient::Instance()->ConnectRoom(roomId, moderationService);
         const auto remoteInput = Halvoren::RemoteInputHandler::Instance();
         // Granted users only, and never the system's own shortcuts (quit, close, switch away...).
         remoteInput->Init(Halvoren::RemoteInputOptions{true, true});
         remoteInput->SetDelegate(std::weak_ptr<Halvoren::RemoteInputDelegate>(shared_from_this()));
         remoteInput->SetVouchRefresh([weak = weak_from_this()](std::function<void()> done) {
             if (const auto self = weak.lock()) {
-                self->ReadVouchedParticipants(std::move(done));
+                self->mediaParticipants_->ReadVouched(std::move(done));
             } else {
                 done();
             }
@@ -273,13 +309,10 @@ void StreamRoom::CompleteInit()
 void StreamRoom::Terminate()
 {
     VideoRoom::Instance()->RemoveRoomStatusListener(this);
-    WithdrawOwnMediaParticipant();
+    mediaParticipants_->WithdrawOwn();
     std::lock_guard lock(initMutex_);
     initialized_ = false;
-    {
-        std::lock_guard info(infoMutex_);
-        roomInfo_ = {};
-    }
+    information_->ClearRoomInformation();
     if (!roomAudioDisabled_) {
         roomAudioDisabled_ = true;
         Q_EMIT IsRoomAudioDisabledChanged();
@@ -288,11 +321,7 @@ void StreamRoom::Terminate()
         roomVideoDisabled_ = true;
         Q_EMIT IsRoomVideoDisabledChanged();
     }
-    std::unordered_map<std::string, std::shared_ptr<StreamItem>> released;
-    {
-        std::lock_guard streams(streamsMutex_);
-        released.swap(streams_);
-    }
+    const std::unordered_map<std::string, std::shared_ptr<StreamItem>> released = roomStreams_->TakeAll();
     frameMetadataManager_.reset();
     videoQualityAdapter_.reset();
     streamsOrderingHandler_.reset();
@@ -303,19 +332,12 @@ void StreamRoom::Terminate()
         disconnect(forensicWatermark_.get(), nullptr, this, nullptr);
         forensicWatermark_.reset();
     }
-    if (drawingsManager_) {
-        drawingsManager_->disconnect(this);
-        disconnect(drawingsManager_.get(), nullptr, this, nullptr);
-        drawingsManager_.reset();
-    }
+    drawings_->Stop();
     sharedPlaybackManager_.reset();
     sidecarPlaybackManager_.reset();
     ovlPlaybackManager_.reset();
     connectivityStatsClient_.reset();
-    if (moderationService_) {
-        disconnect(moderationService_.get(), nullptr, this, nullptr);
-        moderationService_.reset();
-    }
+    moderation_->Stop();
     boxService_.reset();
     frameIOService_.reset();
     Halvoren::Backend::AppleTVServiceClient::Instance()->DisconnectRoom();
@@ -335,9 +357,10 @@ void StreamRoom::ConnectToRoom()
     if (!BackendAPIService::Instance()->IsTemporaryConnectionInfo()) {
         StoreRoomModeInfo();
     }
-    if (roomOptions_.type == 2) {
+    const int32_t type = information_->GetRoomOptions().type;
+    if (type == 2) {
         ConnectToPresenterRoom();
-    } else if (roomOptions_.type == 0) {
+    } else if (type == 0) {
         ConnectToRoomInteractive();
     }
 }
@@ -345,7 +368,7 @@ void StreamRoom::ConnectToRoom()
 void StreamRoom::StoreRoomModeInfo()
 {
     const std::string roomId = GetRoomID();
-    if (roomOptions_.mode == RoomMode::StreamOnly) {
+    if (GetRoomMode() == RoomMode::StreamOnly) {
         if (!Config::FindStringInArrayProperty(kStreamOnlyRooms, roomId)
             && !Config::AddStringToArrayProperty(kStreamOnlyRooms, roomId)) {
             Config::RemoveProperty(kStreamOnlyRooms);
@@ -404,7 +427,7 @@ void StreamRoom::ConnectToRoomInteractive()
                   }
                   LOG(Logger::Info, kCategory, "Successfully connected");
                   Halvoren::Telemetry::SetUpRoomContext(self->GetRoomHash(), self->GetRoomName(),
-                                                        self->GetOrganizationID());
+                                                        self->information_->GetOrganizationID());
               })
         .onFailed(QCoreApplication::instance(), [](const Halvoren::HTTP::Exception& error) {
             LOG(Logger::Error, kCategory, "Error getting room connection information: code=%i, %s",
@@ -459,16 +482,17 @@ void StreamRoom::RoomConnectionComplete()
             &StreamRoom::HasAudioPlaybackDeviceChanged, Qt::UniqueConnection);
     const std::string roomId = GetRoomID();
     const std::string userId = GetUserID();
+    const auto access = information_->GetRoomAccess();
     {
         std::lock_guard lock(initMutex_);
         if (!connectivityStatsClient_) {
             connectivityStatsClient_ = std::make_shared<Halvoren::Backend::ConnectivityStatsClient>(roomId, userId);
         }
-        if (roomAccess_->IsRoomDamBoxEnabled() && !boxService_) {
+        if (access->IsRoomDamBoxEnabled() && !boxService_) {
             boxService_ = std::make_shared<Halvoren::DAMIntegrationService>(Halvoren::DAMIntegrationType::Box);
             frameIOService_ = std::make_shared<Halvoren::DAMIntegrationService>(Halvoren::DAMIntegrationType::FrameIO);
             sidecarPlaybackManager_ = std::make_shared<DAMSidecarPlaybackManager>(
-                userId, roomOptions_.mode == RoomMode::StreamOnly,
+                userId, GetRoomMode() == RoomMode::StreamOnly,
                 std::make_shared<Halvoren::Backend::DAMServiceClient>(roomId));
         }
         if (!sharedPlaybackManager_) {
@@ -488,32 +512,29 @@ void StreamRoom::RoomConnectionComplete()
         }
     }
     AppIntegrationsProcessMonitor::GetInstance()->EnableMonitoring();
-    if (roomOptions_.type == 0) {
-        ClaimOwnMediaParticipant();
+    if (information_->GetRoomOptions().type == 0) {
+        mediaParticipants_->ClaimOwn();
     }
 }
 
 void StreamRoom::SetRoomMode(RoomMode mode)
 {
-    if (mode != roomOptions_.mode) {
-        roomOptions_.mode = mode;
-        Q_EMIT RoomModeChanged();
-    }
+    information_->SetRoomMode(mode);
 }
 
 void StreamRoom::UpdateRoomMode(bool consultList)
 {
-    if (roomOptions_.type == 2) {
+    if (information_->GetRoomOptions().type == 2) {
         return;
     }
     const std::string roomId = GetRoomID();
     const bool listed = consultList && !roomId.empty() && Config::FindStringInArrayProperty(kStreamOnlyRooms, roomId);
-    if (roomOptions_.mode == RoomMode::Recording) {
+    if (GetRoomMode() == RoomMode::Recording) {
         return;
     }
-    if (roomAccess_->UserIsViewerOnly()) {
+    if (information_->GetRoomAccess()->UserIsViewerOnly()) {
         ApplyMode(RoomMode::ViewOnly);
-    } else if (roomOptions_.mode == RoomMode::StreamOnly || listed) {
+    } else if (GetRoomMode() == RoomMode::StreamOnly || listed) {
         ApplyMode(RoomMode::StreamOnly);
     } else {
         ApplyMode(RoomMode::Conference);
@@ -587,57 +608,385 @@ std::shared_ptr<Halvoren::DAMIntegrationService> StreamRoom::GetFrameIOService()
     return frameIOService_;
 }
 
-// Media, handed to the room's media part.
-
-void StreamRoom::AddPreviewFrameRoute(PreviewFrameRoute* route) { media_->AddPreviewFrameRoute(route); }
-
-Halvoren::VideoRoomDelegate::VideoFrameCallback StreamRoom::GetVideoFrameCallback(const std::string& streamId)
+std::shared_ptr<Halvoren::Backend::ModerationService> StreamRoom::GetModerationService() const
 {
-    return media_->GetVideoFrameCallback(streamId);
+    return moderation_->GetService();
 }
 
-Halvoren::VideoRoomDelegate::AudioSampleCallback StreamRoom::GetAudioSampleCallback(const std::string& streamId)
+void StreamRoom::UseModerationService(std::shared_ptr<Halvoren::Backend::ModerationService> service)
 {
-    return media_->GetAudioSampleCallback(streamId);
+    moderation_->UseService(std::move(service));
 }
 
-Halvoren::VideoRoomDelegate::AudioLevelsCallback StreamRoom::GetAudioLevelsCallback(const std::string&)
+// Room access and information.
+
+void StreamRoom::UpdateRoomInformation()
 {
-    return {};
+    const std::weak_ptr<StreamRoom> weak = weak_from_this();
+    BackendAPIService::Instance()
+        ->GetRoomAccessByHash(GetRoomHash())
+        .then(QCoreApplication::instance(),
+              [weak](const RoomAccessEntity& response) {
+                  if (const auto self = weak.lock()) {
+                      self->HandleRoomAccessResponse(response);
+                  }
+              })
+        .onFailed(QCoreApplication::instance(), [](const Halvoren::HTTP::Exception& error) {
+            LOG(Logger::Error, kCategory, "Error getting room access information: code=%i, %s",
+                error.GetHttpStatusCode(), error.GetDescription().c_str());
+        });
 }
 
-void StreamRoom::HandleVideoFrame(const std::string& streamId, const std::shared_ptr<Halvoren::VideoFrameBuffer>& frame)
+void StreamRoom::HandleRoomAccessResponse(const RoomAccessEntity& response)
 {
-    media_->HandleVideoFrame(streamId, frame);
+    if (information_->ApplyAccessResponse(response)) {
+        UpdateRoomMode(false);
+    }
 }
 
-void StreamRoom::HandleAudioSegment(const std::string& streamId, const void* samples, int bitsPerSample,
-                                    int sampleRate, size_t channels, size_t frames, int64_t timestamp)
+bool StreamRoom::DrawingsEnabled() const { return drawings_->DrawingsEnabled(); }
+void StreamRoom::BroadcastLocalStreamState() { dataChannel_->BroadcastLocalStreamState(); }
+
+// Room audio.
+
+void StreamRoom::SetRoomAudioDisabled(bool disabled)
 {
-    media_->HandleAudioSegment(streamId, samples, bitsPerSample, sampleRate, channels, frames, timestamp);
+    if (roomAudioDisabled_ != disabled) {
+        roomAudioDisabled_ = disabled;
+        Q_EMIT IsRoomAudioDisabledChanged();
+    }
 }
 
-void StreamRoom::ProcessVideoSourceInfo(const Halvoren::VideoSourceInfo& info) { media_->ProcessVideoSourceInfo(info); }
-
-void StreamRoom::StartOutgoingStreams() { media_->StartOutgoingStreams(); }
-
-Halvoren::BasicStreamSettings StreamRoom::ApplyPrimaryOutgoingStreamSettings()
+void StreamRoom::SetRoomVideoDisabled(bool disabled)
 {
-    return media_->ApplyPrimaryOutgoingStreamSettings();
+    if (roomVideoDisabled_ != disabled) {
+        roomVideoDisabled_ = disabled;
+        Q_EMIT IsRoomVideoDisabledChanged();
+    }
 }
 
-void StreamRoom::SetUpLocalParticipantStreamProcessing()
+void StreamRoom::SetRoomParticipantAudioPlaybackVolume(float volume)
 {
-    if (auto adapter = media_->SetUpLocalParticipantStreamProcessing())
-        videoQualityAdapter_ = std::move(adapter);
+    if (participantPlaybackVolume_ != volume) {
+        participantPlaybackVolume_ = volume;
+        Q_EMIT RoomParticipantAudioPlaybackVolumeChanged();
+    }
 }
 
-void StreamRoom::StartDeckLinkOutput(const std::string& streamId, unsigned long long deviceId,
-                                     Halvoren::DeckLinkConnectionType connection, Halvoren::DeckLinkSDILinkConfig link,
-                                     Halvoren::DeckLinkDisplayMode mode, Halvoren::VideoColorCharacteristics color,
-                                     bool allowApproximateGamma, bool useTessaline)
+void StreamRoom::SetRoomStreamAudioPlaybackVolume(float volume)
 {
-    media_->StartDeckLinkOutput(streamId, deviceId, connection, link, mode, color, allowApproximateGamma, useTessaline);
+    if (streamPlaybackVolume_ != volume) {
+        streamPlaybackVolume_ = volume;
+        Q_EMIT RoomStreamAudioPlaybackVolumeChanged();
+    }
 }
 
-void StreamRoom::StopDeckLinkOutput(const std::string& streamId) { media_->StopDeckLinkOutput(streamId); }
+void StreamRoom::SetRoomAudioPlaybackMuted(bool muted)
+{
+    if (roomAudioPlaybackMuted_ != muted) {
+        roomAudioPlaybackMuted_ = muted;
+        Q_EMIT IsRoomAudioPlaybackMutedChanged();
+    }
+}
+
+bool StreamRoom::HasAudioPlaybackDevice() const
+{
+    return Halvoren::Stream::AudioPlaybackDeviceManager::Instance()->HasSelectedDevice();
+}
+
+void StreamRoom::SetNoiseSuppression(Halvoren::NoiseSuppressionLevel level)
+{
+    noiseSuppression_ = level;
+    if (const auto stream = GetLocalParticipantStream()) {
+        stream->SetNoiseSuppression(level);
+    }
+}
+
+void StreamRoom::SetPushToTalkKey(const std::string& key)
+{
+    if (pushToTalkHandler_) {
+        pushToTalkHandler_->SetPushToTalkKey(key);
+    }
+}
+
+// Streams: the core's reports, the list kept by the stream list, the room's reactions.
+
+void StreamRoom::AddStream(std::shared_ptr<StreamItem> item)
+{
+    if (!item || !roomStreams_->Insert(item)) {
+        return;
+    }
+    const std::string key = item->GetKey();
+    connect(item.get(), &StreamItem::IsVideoCaptureEnabledChanged, this,
+            [this, key] { OnStreamVideoEnabledChanged(key); }, Qt::QueuedConnection);
+    connect(item.get(), &StreamItem::IsAudioCaptureEnabledChanged, this,
+            [this, key] { OnStreamMicEnabledChanged(key); }, Qt::QueuedConnection);
+    connect(item.get(), &StreamItem::IsPoppedOutChanged, this, [this, key] { OnStreamIsPoppedOutChanged(key); },
+            Qt::QueuedConnection);
+    connect(item.get(), &StreamItem::IsPublisherChanged, this, [this, key] { OnStreamIsPublisherChanged(key); },
+            Qt::QueuedConnection);
+    OnStreamAdded(item);
+}
+
+void StreamRoom::OnStreamAdded(const std::shared_ptr<StreamItem>& item)
+{
+    if (const auto ordering = GetStreamsOrderingHandler()) {
+        ordering->AddStream(item);
+    }
+    if (item->IsParticipant()) {
+        Q_EMIT ParticipantListChanged();
+    } else {
+        Q_EMIT ContentStreamListChanged();
+    }
+    if (const auto playback = GetStreamPlaybackManager()) {
+        playback->SetUpDataChannelPlaybackInfo(item->GetKey(), item->GetStreamType(), item->GetStreamDirection());
+    }
+    if (item->GetStreamType() == StreamType::OVL) {
+        if (const auto editor = GetOVLPlaybackManager()) {
+            editor->StartMetadataObserver(item->GetKey());
+        }
+    }
+}
+
+void StreamRoom::AddOutgoingStream(std::shared_ptr<Halvoren::StreamCapture> capture, const std::string& streamId,
+                                   const std::string& name)
+{
+    LOG(Logger::Debug, kCategory, "Adding outgoing stream: %s", streamId.c_str());
+    AddStream(StreamItem::CreateOutgoing(shared_from_this(), streamId, name, std::move(capture)));
+}
+
+void StreamRoom::AddIncomingStream(const std::string& streamId)
+{
+    const StreamIdentifier identifier(streamId, true);
+    const bool noPublisher = identifier.type == StreamType::AppleTV || identifier.type == StreamType::Dummy
+        || identifier.type == StreamType::RecordingAgent;
+    const auto room = VideoRoom::Instance();
+    const bool publisher = !noPublisher && room->IsPublisherStream(streamId);
+    const std::string name = room->GetIncomingStreamDisplayName(streamId);
+    if (const auto item = GetStream(streamId)) {
+        LOG(Logger::Debug, kCategory, "Updating incoming stream (%spublisher): %s", publisher ? "" : "!",
+            streamId.c_str());
+        item->SetIsPublisher(publisher);
+        item->SetName(QString::fromStdString(name));
+        return;
+    }
+    LOG(Logger::Debug, kCategory, "Adding incoming stream (%spublisher): %s", publisher ? "" : "!", streamId.c_str());
+    AddStream(StreamItem::CreateIncoming(shared_from_this(), streamId, name, publisher));
+}
+
+void StreamRoom::OnIncomingStreamAdded(const std::string&) {}
+
+void StreamRoom::AddDummyStream(const std::string& streamId, const std::string& name)
+{
+    LOG(Logger::Debug, kCategory, "Adding dummy stream: %s", streamId.c_str());
+    AddStream(StreamItem::CreateDummy(shared_from_this(), streamId, name));
+}
+
+void StreamRoom::RemoveStream(const std::string& streamId)
+{
+    BeforeStreamRemoved(streamId);
+    roomStreams_->Erase(streamId);
+    OnStreamRemoved(streamId);
+}
+
+void StreamRoom::BeforeStreamRemoved(const std::string& streamId)
+{
+    StopDeckLinkOutput(streamId);
+    if (videoQualityAdapter_) {
+        videoQualityAdapter_->OnParticipantRemoved(streamId);
+    }
+}
+
+void StreamRoom::OnStreamRemoved(const std::string& streamId)
+{
+    const StreamIdentifier identifier(streamId, true);
+    if (const auto drawings = drawings_->GetDrawingsManager()) {
+        drawings->RemoveParticipantDrawings(streamId);
+    }
+    if (const auto ordering = GetStreamsOrderingHandler()) {
+        ordering->RemoveStream(streamId);
+    }
+    VideoRoom::Instance()->GetIncomingStreamManager()->ClearStreamState(streamId);
+    if (identifier.type == StreamType::Participant) {
+        Q_EMIT ParticipantListChanged();
+    } else {
+        Q_EMIT ContentStreamListChanged();
+    }
+}
+
+void StreamRoom::OnStreamStopped(const std::string& streamId)
+{
+    const StreamType type = StreamIdentifier(streamId, true).type;
+    if (type == StreamType::OVL) {
+        if (const auto editor = GetOVLPlaybackManager()) {
+            editor->StopMetadataObserver(streamId);
+        }
+    } else if (type == StreamType::DAM) {
+        if (const auto sidecar = GetSidecarPlaybackManager()) {
+            sidecar->StopDAMSidecarStream(streamId);
+        }
+    }
+}
+
+std::shared_ptr<StreamItem> StreamRoom::GetActiveSpeaker()
+{
+    return GetStream(GetActiveSpeakerID());
+}
+
+std::shared_ptr<StreamItem> StreamRoom::GetPrimaryStream()
+{
+    return GetStream(GetPrimaryStreamID());
+}
+
+bool StreamRoom::HasDAMStream(const std::string& streamId, Halvoren::DAMIntegrationType type)
+{
+    const auto sidecar = GetSidecarPlaybackManager();
+    const auto record = sidecar ? sidecar->GetDAMPlaybackInfo(streamId) : nullptr;
+    return record && record->integrationType == type;
+}
+
+std::string StreamRoom::GetDisplayNameOfStreamOwner(const std::string& streamId)
+{
+    return GetDisplayNameForUser(StreamIdentifier(streamId, true).ownerID);
+}
+
+bool StreamRoom::IsStreamOwnedByUser(const StreamIdentifier& identifier)
+{
+    // An asset stream is captured by every client; its record names who started it.
+    if (identifier.type == StreamType::DAM) {
+        const auto sidecar = GetSidecarPlaybackManager();
+        if (const auto record = sidecar ? sidecar->GetDAMPlaybackInfo(identifier.ToString(true)) : nullptr) {
+            return record->ownerId == GetUserID();
+        }
+    }
+    return identifier.ownerID == GetUserID();
+}
+
+void StreamRoom::OnStreamVideoEnabledChanged(const std::string& streamId)
+{
+    if (streamId == GetLocalParticipantStreamID()) {
+        VideoRoom::Instance()->GetIncomingStreamManager()->BroadcastLocalState();
+    }
+}
+
+void StreamRoom::OnStreamMicEnabledChanged(const std::string& streamId)
+{
+    OnStreamVideoEnabledChanged(streamId);
+}
+
+void StreamRoom::OnStreamIsPoppedOutChanged(const std::string&) {}
+
+void StreamRoom::OnStreamIsPublisherChanged(const std::string&) {}
+
+// Data channel.
+
+void StreamRoom::OnDataChannelOpened(const std::string&, bool open)
+{
+    if (!open) {
+        return;
+    }
+    if (const auto drawings = drawings_->GetDrawingsManager()) {
+        drawings->BroadcastLocalDrawingsDelayed();
+    }
+    const auto room = VideoRoom::Instance();
+    room->GetIncomingStreamManager()->BroadcastLocalStateDelayed();
+    room->GetOutgoingStreamManager()->BroadcastStreamsMetadata();
+}
+
+void StreamRoom::OnDataChannelMessage(const Halvoren::DataChannelMessage& message)
+{
+    dataChannel_->Receive(message);
+    if (const auto drawings = drawings_->GetDrawingsManager()) {
+        drawings->ProcessDataChannelMessage(message);
+    }
+    if (const auto playback = GetStreamPlaybackManager()) {
+        playback->ProcessDataChannelMessage(message);
+    }
+    if (videoQualityAdapter_) {
+        videoQualityAdapter_->OnDataChannelMessage(message);
+    }
+    if (const auto pinned = GetPinnedStreamsHandler()) {
+        pinned->ProcessDataChannelMessage(message);
+    }
+    Halvoren::RemoteInputHandler::Instance()->HandleMessage(message);
+}
+
+void StreamRoom::ParticipantListUpdated(const std::vector<std::string>&)
+{
+    if (information_->GetRoomOptions().type == 0) {
+        mediaParticipants_->ReadVouched({});
+    }
+}
+
+bool StreamRoom::SendDataChannelMessage(const std::string& text)
+{
+    return VideoRoom::Instance()->SendDataChannelMessage(text);
+}
+
+std::string StreamRoom::GetConnectionUserID()
+{
+    return VideoRoom::Instance()->GetUserID();
+}
+
+// The core room's moderation.
+
+void StreamRoom::KickFromRoom(const std::string& streamId)
+{
+    VideoRoom::Instance()->KickFromRoom(streamId);
+}
+
+void StreamRoom::MuteParticipant(const std::string& streamId)
+{
+    VideoRoom::Instance()->MuteParticipant(streamId);
+}
+
+void StreamRoom::MuteEveryone()
+{
+    VideoRoom::Instance()->MuteAll();
+}
+
+// Service forwards.
+
+void StreamRoom::OnConnectivityStatsUpdate(const Halvoren::Backend::ConnectivityStatsEntity& stats)
+{
+    if (const auto client = GetConnectivityStatsClient()) {
+        client->SetLocalStats(stats);
+    }
+}
+
+void StreamRoom::RecordingStateChanged(bool recording, int64_t startTime)
+{
+    if (const auto manager = GetRecordingManager()) {
+        manager->RecordingStateChanged(recording, startTime);
+    }
+}
+
+void StreamRoom::RecordingAgentPresenceChanged(bool present)
+{
+    if (const auto manager = GetRecordingManager()) {
+        manager->AgentPresenceChanged(present);
+    }
+}
+
+void StreamRoom::RemoveAllDAMStreams()
+{
+    if (const auto sidecar = GetSidecarPlaybackManager()) {
+        sidecar->StopAllLocalDAMSidecarStreams();
+    }
+}
+
+void StreamRoom::BoxAppAuthorized()
+{
+    if (const auto service = GetBoxService()) {
+        service->UpdateAccountInfo();
+    }
+    Q_EMIT BoxAuthorized();
+}
+
+void StreamRoom::FrameIOAppAuthorized()
+{
+    if (const auto service = GetFrameIOService()) {
+        service->UpdateAccountInfo();
+    }
+    Q_EMIT FrameIOAuthorized();
+}

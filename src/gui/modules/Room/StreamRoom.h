@@ -9,8 +9,12 @@
 #include <QFuture>
 
 #include "audio/AudioTypes.h"
-#include "modules/Drawings/DrawingsToolState.h"
 #include "modules/Room/RoomAccess.h"
+#include "modules/Room/RoomInformation.h"
+#include "modules/Room/RoomModeration.h"
+#include "modules/Room/RoomServices.h"
+#include "modules/Room/RoomStreamList.h"
+#include "modules/Room/StreamMediaHandOff.h"
 #include "modules/Room/RoomTypes.h"
 #include "room/ConnectionParameters.h"
 #include "room/DataChannelMessage.h"
@@ -41,33 +45,48 @@ class PinnedStreamsBroadcastHandler;
 class PreviewFrameRoute;
 class SharedPlaybackManager;
 class PushToTalkHandler;
+class RoomDataChannel;
+class RoomDrawings;
+class RoomMediaParticipants;
 class StreamItem;
-class StreamMediaHandOff;
 class StreamsOrderingHandler;
 
 // The GUI's model of one room session, the object through which the core room calls the interface
 // back. Abstract: the live room fills the pure operations and is the only kind made, always owned by
 // a std::shared_ptr.
 //
+// Its parts are classes of their own, each handed out (sharing the room's ownership) to the panels
+// that need one: the room's information and the user's identity (RoomInformation), the stream list
+// (RoomStreamList), moderation (RoomModeration), the drawings (RoomDrawings) and the data channel
+// (RoomDataChannel); the services the session makes are reached through RoomServices. The room's own
+// members that only pass a part's on stay for the callers that still reach the whole room.
+//
 // Threads: the GUI thread makes it and calls everything but the two media hand-offs; backend
 // answers are continued on the GUI thread (the room is the continuation's context, and a weak
 // reference guards a room released meanwhile). The frame and audio ways the room hands the core run on
 // media threads and hold the room while they run (StreamMediaHandOff.h); HandleVideoFrame and
-// HandleAudioSegment take only streamsMutex_, for the look-up. Locks, taken in this order: initMutex_
-// (initialized_ and the service pointers its getters read), infoMutex_ (identity texts, lobby count,
-// local participant stream ID), streamsMutex_ (streams_); neither of the last two is held while a
-// signal is emitted or an item is called.
+// HandleAudioSegment take only the stream list's lock, for the look-up. Locks, taken in this order:
+// initMutex_ (initialized_ and the service pointers its getters read), the information's, the stream
+// list's; neither of the last two is held while a signal is emitted or an item is called.
 //
 // The core room is reached through the protected virtual operations below, so that a test room can
 // record what would be sent.
 class StreamRoom : public Halvoren::VideoRoomDelegate,
                    public std::enable_shared_from_this<StreamRoom>,
                    public Halvoren::RoomStatusListener,
-                   public Halvoren::RemoteInputDelegate {
+                   public Halvoren::RemoteInputDelegate,
+                   public RoomServices {
     Q_OBJECT
 public:
     StreamRoom();
     ~StreamRoom() override;
+
+    // The parts, each kept alive with the room while held.
+    std::shared_ptr<RoomInformation> GetInformation() const { return Hand(information_.get()); }
+    std::shared_ptr<RoomStreamList> GetStreamList() const { return Hand(roomStreams_.get()); }
+    std::shared_ptr<RoomModeration> GetModeration() const { return Hand(moderation_.get()); }
+    std::shared_ptr<RoomDrawings> GetDrawings() const { return Hand(drawings_.get()); }
+    std::shared_ptr<RoomDataChannel> GetDataChannel() const { return Hand(dataChannel_.get()); }
 
     // Session.
     void StartInit();
@@ -87,50 +106,60 @@ public:
     bool IsConnectionLost() const { return connectionLost_; }
     void SetRoomMode(RoomMode mode);
 
-    // Room access and information.
+    // Room access and information (the information's, passed on).
     void UpdateRoomInformation();
     void HandleRoomAccessResponse(const Halvoren::Backend::RoomAccessEntity& response);
-    void SetRoomAccess(std::shared_ptr<RoomAccess> access);
-    void SetRoomInformation(const Halvoren::Backend::RoomAccessEntity::MinimalRoom& room);
-    void SetRoomInformation(const Halvoren::Backend::RoomAccessEntity::FullRoom& room);
+    void SetRoomAccess(std::shared_ptr<RoomAccess> access) { information_->SetRoomAccess(std::move(access)); }
+    void SetRoomInformation(const Halvoren::Backend::RoomAccessEntity::MinimalRoom& room)
+    {
+        information_->SetRoomInformation(room);
+    }
+    void SetRoomInformation(const Halvoren::Backend::RoomAccessEntity::FullRoom& room)
+    {
+        information_->SetRoomInformation(room);
+    }
     void UpdateRoomMode(bool consultList);
 
-    // Identity.
-    void SetUserID(const std::string& id);
-    void SetUserDisplayName(const std::string& name);
-    void SetUserEmail(const std::string& email);
-    void SetUserAuthType(const std::string& type);
-    std::string GetUserID() const override;
-    std::string GetUserDisplayName() const;
-    std::string GetUserEmail() const;
-    std::string GetUserAuthType() const;
+    // Identity (the information's, passed on).
+    void SetUserID(const std::string& id) { information_->SetUserID(id); }
+    void SetUserDisplayName(const std::string& name) { information_->SetUserDisplayName(name); }
+    void SetUserEmail(const std::string& email) { information_->SetUserEmail(email); }
+    std::string GetUserID() const override { return information_->GetUserID(); }
+    std::string GetUserDisplayName() const { return information_->GetUserDisplayName(); }
+    std::string GetUserEmail() const { return information_->GetUserEmail(); }
+    std::string GetUserAuthType() const { return information_->GetUserAuthType(); }
+    void SetUserAuthType(const std::string& type) { information_->SetUserAuthType(type); }
 
-    // Room properties.
-    std::string GetRoomID() const override;
-    std::string GetRoomHash() const;
-    RoomMode GetRoomMode() const { return roomOptions_.mode; }
-    RoomOptions GetRoomOptions() const { return roomOptions_; }
-    std::shared_ptr<RoomAccess> GetRoomAccess() const { return roomAccess_; }
+    // Room properties (the information's, passed on).
+    std::string GetRoomID() const override { return information_->GetRoomID(); }
+    std::string GetRoomHash() const { return information_->GetRoomHash(); }
+    RoomMode GetRoomMode() const { return information_->GetRoomMode(); }
+    RoomOptions GetRoomOptions() const { return information_->GetRoomOptions(); }
+    std::shared_ptr<RoomAccess> GetRoomAccess() const { return information_->GetRoomAccess(); }
     // The room's one forensic watermark, following the room's ID and its access flag; made at StartInit.
-    std::shared_ptr<Halvoren::ForensicWatermark> GetForensicWatermark() const;
-    void SetRoomName(const std::string& name);
-    std::string GetRoomName() const;
-    void SetRoomOwner(const std::string& owner);
-    std::string GetRoomOwner() const;
-    void SetRoomLink(const std::string& link);
-    std::string GetRoomLink() const;
-    void SetOrganizationID(const std::string& id);
-    std::string GetOrganizationID() const;
-    void SetLobbyParticipantCount(int count);
-    int GetLobbyParticipantCount() const;
-    void SetRoomPublic(bool isPublic);
-    bool IsRoomPublic() const { return roomInfo_.isPublic; }
-    void SetRoomLocked(bool locked);
-    bool IsRoomLocked() const { return roomInfo_.isLocked; }
-    // Only with the do-not-disturb right; a refusal is logged. False when nothing was asked.
-    bool RequestRoomLockdownChange(bool locked);
-    bool IsRoomMFA() const;
-    int DnDGetParticipantsWaitingCount() const;
+    std::shared_ptr<Halvoren::ForensicWatermark> GetForensicWatermark() const override;
+    void SetRoomName(const std::string& name) { information_->SetRoomName(name); }
+    std::string GetRoomName() const { return information_->GetRoomName(); }
+    std::string GetRoomOwner() const { return information_->GetRoomOwner(); }
+    void SetRoomOwner(const std::string& owner) { information_->SetRoomOwner(owner); }
+    void SetRoomLink(const std::string& link) { information_->SetRoomLink(link); }
+    std::string GetRoomLink() const { return information_->GetRoomLink(); }
+    void SetLobbyParticipantCount(int count) { information_->SetLobbyParticipantCount(count); }
+    int GetLobbyParticipantCount() const { return information_->GetLobbyParticipantCount(); }
+    bool IsRoomPublic() const { return information_->IsRoomPublic(); }
+    void SetRoomPublic(bool isPublic) { information_->SetRoomPublic(isPublic); }
+    void SetRoomLocked(bool locked) { information_->SetRoomLocked(locked); }
+    bool IsRoomLocked() const { return information_->IsRoomLocked(); }
+
+    // Moderation (the moderation's, passed on).
+    bool RequestRoomLockdownChange(bool locked) { return moderation_->RequestRoomLockdownChange(locked); }
+    int DnDGetParticipantsWaitingCount() const { return moderation_->DnDGetParticipantsWaitingCount(); }
+    bool MuteAllForRoom() { return moderation_->MuteAllForRoom(); }
+    bool EndRoomSession() { return moderation_->EndRoomSession(); }
+    void RoomEndSessionAccepted(const std::vector<std::string>& adminIds)
+    {
+        moderation_->RoomEndSessionAccepted(adminIds);
+    }
 
     // Room audio.
     void SetRoomAudioDisabled(bool disabled);
@@ -156,8 +185,11 @@ public:
     void AddDummyStream(const std::string& streamId, const std::string& name) override;
     void RemoveStream(const std::string& streamId) override;
     void OnStreamStopped(const std::string& streamId) override;
-    void StartOutgoingStreams() override;
-    Halvoren::BasicStreamSettings ApplyPrimaryOutgoingStreamSettings() override;
+    void StartOutgoingStreams() override { media_->StartOutgoingStreams(); }
+    Halvoren::BasicStreamSettings ApplyPrimaryOutgoingStreamSettings() override
+    {
+        return media_->ApplyPrimaryOutgoingStreamSettings();
+    }
     std::string GetPrimaryOutgoingStreamID() const override { return GetLocalParticipantStreamID(); }
     std::string GetPrimaryOutgoingStreamName() const override { return GetUserDisplayName(); }
     bool IsPrimaryOutgoingStreamUserCamera() const override { return true; }
@@ -165,67 +197,71 @@ public:
     // The way of a stream's received frames, chosen when the core wires it: the first preview route
     // that claims the stream, else the stream's item. Routes are added on the GUI thread; their owner
     // keeps them as long as the room.
-    void AddPreviewFrameRoute(PreviewFrameRoute* route);
-    VideoFrameCallback GetVideoFrameCallback(const std::string& streamId) override;
-    AudioSampleCallback GetAudioSampleCallback(const std::string& streamId) override;
-    AudioLevelsCallback GetAudioLevelsCallback(const std::string& streamId) override;
+    void AddPreviewFrameRoute(PreviewFrameRoute* route) { media_->AddPreviewFrameRoute(route); }
+    VideoFrameCallback GetVideoFrameCallback(const std::string& streamId) override
+    {
+        return media_->GetVideoFrameCallback(streamId);
+    }
+    AudioSampleCallback GetAudioSampleCallback(const std::string& streamId) override
+    {
+        return media_->GetAudioSampleCallback(streamId);
+    }
+    AudioLevelsCallback GetAudioLevelsCallback(const std::string&) override { return {}; }
     // Media threads: the item of the stream ID gets the frame or the audio; unknown IDs drop them.
-    void HandleVideoFrame(const std::string& streamId, const std::shared_ptr<Halvoren::VideoFrameBuffer>& frame);
+    void HandleVideoFrame(const std::string& streamId, const std::shared_ptr<Halvoren::VideoFrameBuffer>& frame)
+    {
+        media_->HandleVideoFrame(streamId, frame);
+    }
     void HandleAudioSegment(const std::string& streamId, const void* samples, int bitsPerSample, int sampleRate,
-                            size_t channels, size_t frames, int64_t timestamp);
-    void ProcessVideoSourceInfo(const Halvoren::VideoSourceInfo& info) override;
+                            size_t channels, size_t frames, int64_t timestamp)
+    {
+        media_->HandleAudioSegment(streamId, samples, bitsPerSample, sampleRate, channels, frames, timestamp);
+    }
+    void ProcessVideoSourceInfo(const Halvoren::VideoSourceInfo& info) override
+    {
+        media_->ProcessVideoSourceInfo(info);
+    }
 
-    std::shared_ptr<StreamItem> GetStream(const std::string& streamId);
-    std::vector<std::shared_ptr<StreamItem>> GetStreams();
-    bool HasStream(const std::string& streamId) override;
+    // The stream list's look-ups, passed on.
+    std::shared_ptr<StreamItem> GetStream(const std::string& streamId) { return roomStreams_->GetStream(streamId); }
+    std::vector<std::shared_ptr<StreamItem>> GetStreams() { return roomStreams_->GetStreams(); }
+    bool HasStream(const std::string& streamId) override { return roomStreams_->HasStream(streamId); }
     std::shared_ptr<StreamItem> GetActiveSpeaker();
     std::shared_ptr<StreamItem> GetPrimaryStream();
-    std::string GetLocalParticipantStreamID() const;
-    std::shared_ptr<StreamItem> GetLocalParticipantStream();
-    std::shared_ptr<StreamItem> GetDAMStream(const std::string& coreId);
-    std::shared_ptr<StreamItem> GetParticipantStreamForUser(const std::string& userId);
+    std::string GetLocalParticipantStreamID() const { return information_->GetLocalParticipantStreamID(); }
+    std::shared_ptr<StreamItem> GetLocalParticipantStream() { return roomStreams_->GetLocalParticipantStream(); }
+    std::shared_ptr<StreamItem> GetParticipantStreamForUser(const std::string& userId)
+    {
+        return roomStreams_->GetParticipantStreamForUser(userId);
+    }
     bool HasDAMStream(const std::string& streamId, Halvoren::DAMIntegrationType type) override;
-    std::string GetDisplayNameForUser(const std::string& userId);
+    std::string GetDisplayNameForUser(const std::string& userId) { return roomStreams_->GetDisplayNameForUser(userId); }
     std::string GetDisplayNameOfStreamOwner(const std::string& streamId) override;
     bool IsStreamOwnedByUser(const Halvoren::StreamIdentifier& identifier) override;
-    int GetContentStreamCount();
-    int GetParticipantCount();
-    int GetActiveParticipantCount();
-    int GetViewerCount();
+    int GetParticipantCount() { return roomStreams_->GetParticipantCount(); }
 
-    // Acts only when the room access grants "room:kick" or "room:mute_all".
-    bool RemoveStreamForRoom(const std::string& streamId);
-    bool MuteStreamForRoom(const std::string& streamId);
-    // Every participant but this one, only with the right to mute all; a refusal is logged.
-    bool MuteAllForRoom();
-    // Ends the meeting for everybody, only with the right to remove participants (a refusal is
-    // logged). When the service accepts, naming the admins, every stream of someone else who is not
-    // an admin is removed after endSessionDelayMs, and SessionEndedForOthers is emitted.
-    bool EndRoomSession();
-    void RoomEndSessionAccepted(const std::vector<std::string>& adminIds);
-    // The streams that go when the service accepts the end with these admins.
-    std::vector<std::string> StreamsRemovedAtSessionEnd(const std::vector<std::string>& adminIds);
-    int endSessionDelayMs = 1500;
     void StartDeckLinkOutput(const std::string& streamId, unsigned long long deviceId,
                              Halvoren::DeckLinkConnectionType connection, Halvoren::DeckLinkSDILinkConfig link,
                              Halvoren::DeckLinkDisplayMode mode, Halvoren::VideoColorCharacteristics color,
-                             bool allowApproximateGamma, bool useTessaline);
-    void StopDeckLinkOutput(const std::string& streamId);
+                             bool allowApproximateGamma, bool useTessaline)
+    {
+        media_->StartDeckLinkOutput(streamId, deviceId, connection, link, mode, color, allowApproximateGamma, useTessaline);
+    }
+    void StopDeckLinkOutput(const std::string& streamId) { media_->StopDeckLinkOutput(streamId); }
 
-    // Data channel and state broadcasts.
+    // Data channel and state broadcasts: what arrives goes to the drawings, the shared playback, the
+    // quality adapter, the pinned streams and remote input.
     void OnDataChannelOpened(const std::string& streamId, bool open) override;
     void OnDataChannelMessage(const Halvoren::DataChannelMessage& message) override;
     void BroadcastLocalStreamState() override;
-    void SetUpLocalParticipantStreamProcessing();
+    void SetUpLocalParticipantStreamProcessing()
+    {
+        if (auto adapter = media_->SetUpLocalParticipantStreamProcessing())
+            videoQualityAdapter_ = std::move(adapter);
+    }
     std::shared_ptr<Halvoren::VideoQualityAdapter> GetVideoQualityAdapter() const { return videoQualityAdapter_; }
-    void SetDrawingsToolState(const DrawingsToolState& state, bool save);
-    DrawingsToolState GetDrawingsToolState() const;
-    // A canvas of this room starts a shape of the local user's: the others let theirs go.
-    void AnnounceLocalDrawingStarted(QObject* canvas) { Q_EMIT LocalDrawingStarted(canvas); }
+    // The drawings', passed on.
     bool DrawingsEnabled() const;
-    bool IsLocalDrawingEnabled() const;
-    bool LoadDrawingsUIState(DrawingsToolState& state) { return state.Load(); }
-    void ClearUserDrawings();
 
     // Service forwards.
     void OnConnectivityStatsUpdate(const Halvoren::Backend::ConnectivityStatsEntity& stats) override;
@@ -238,20 +274,19 @@ public:
 
     // Services.
     std::shared_ptr<StreamsOrderingHandler> GetStreamsOrderingHandler() const;
-    std::shared_ptr<Halvoren::Backend::ConnectivityStatsClient> GetConnectivityStatsClient() const;
-    std::shared_ptr<Halvoren::RecordingManagerInterface> GetRecordingManager() const;
+    std::shared_ptr<Halvoren::Backend::ConnectivityStatsClient> GetConnectivityStatsClient() const override;
+    std::shared_ptr<Halvoren::RecordingManagerInterface> GetRecordingManager() const override;
     std::shared_ptr<PinnedStreamsBroadcastHandler> GetPinnedStreamsHandler() const;
-    std::shared_ptr<Halvoren::Backend::ModerationService> GetModerationService() const { return moderationService_; }
-    std::shared_ptr<Halvoren::Backend::ChatService> GetChatService() const { return chatService_; }
-    std::shared_ptr<DrawingsManager> GetDrawingsManager() const { return drawingsManager_; }
+    std::shared_ptr<Halvoren::Backend::ModerationService> GetModerationService() const;
+    std::shared_ptr<Halvoren::Backend::ChatService> GetChatService() const override { return chatService_; }
     // Made at StartInit; the video views register their metadata handlers with it.
     std::shared_ptr<Halvoren::VideoFrameMetadataManager> GetVideoFrameMetadataManager() const;
     // Made when the room connection completes; the asset-library ones only where the room allows it.
-    std::shared_ptr<SharedPlaybackManager> GetStreamPlaybackManager() const;
-    std::shared_ptr<DAMSidecarPlaybackManager> GetSidecarPlaybackManager() const;
-    std::shared_ptr<OVLPlaybackManager> GetOVLPlaybackManager() const;
-    std::shared_ptr<Halvoren::DAMIntegrationService> GetBoxService() const;
-    std::shared_ptr<Halvoren::DAMIntegrationService> GetFrameIOService() const;
+    std::shared_ptr<SharedPlaybackManager> GetStreamPlaybackManager() const override;
+    std::shared_ptr<DAMSidecarPlaybackManager> GetSidecarPlaybackManager() const override;
+    std::shared_ptr<OVLPlaybackManager> GetOVLPlaybackManager() const override;
+    std::shared_ptr<Halvoren::DAMIntegrationService> GetBoxService() const override;
+    std::shared_ptr<Halvoren::DAMIntegrationService> GetFrameIOService() const override;
     // Asks the sidecar to stop every asset stream of this client.
     void RemoveAllDAMStreams();
 
@@ -269,7 +304,7 @@ Q_SIGNALS:
     // The session could not start; the lobby shows the description.
     void InitFailed(const QString& description);
     void ConnectionLostChanged(bool lost);
-    void DataChannelMessageReceived(const Halvoren::DataChannelMessage& message);
+    // The information's and the moderation's, passed on for the panels that follow the whole room.
     void UserIdChanged();
     void UserAuthTypeChanged();
     void UserDisplayNameChanged();
@@ -286,18 +321,15 @@ Q_SIGNALS:
     void LobbyParticipantCountChanged();
     void WaitingParticipantListChanged();
     void SessionEndedForOthers();
+    // Emitted by the room (and the live room) as streams come and go; the stream list announces them
+    // in turn.
     void ParticipantListChanged();
     void ContentStreamListChanged();
     void ActiveSpeakerChanged(const std::string& activeSpeaker, const std::string& previousActiveSpeaker);
     void PrimaryStreamChanged(const std::string& primaryStream, const std::string& previousPrimaryStream);
     void HasAudioPlaybackDeviceChanged();
-    void DrawingsEnabledChanged();
-    // The tool new shapes are drawn with is another one.
-    void DrawingToolChanged();
-    void LocalDrawingStarted(QObject* canvas);
     void RemoteAppConnected(const std::string& remoteAppID);
     void RemoteAppDisconnected(const std::string& remoteAppID);
-    void RemoteAppControlStarted();
     // An integration's authorisation came back through a link; the asset library picks it up.
     void BoxAuthorized();
     void FrameIOAuthorized();
@@ -323,10 +355,7 @@ protected:
     virtual void MuteEveryone();
     // A chat without the room's connection (a test's room); the connection makes its own.
     void UseChatService(std::shared_ptr<Halvoren::Backend::ChatService> service) { chatService_ = std::move(service); }
-    void UseModerationService(std::shared_ptr<Halvoren::Backend::ModerationService> service)
-    {
-        moderationService_ = std::move(service);
-    }
+    void UseModerationService(std::shared_ptr<Halvoren::Backend::ModerationService> service);
     void UseSidecarPlaybackManager(std::shared_ptr<DAMSidecarPlaybackManager> manager)
     {
         std::lock_guard lock(initMutex_);
@@ -336,51 +365,38 @@ protected:
     std::unique_ptr<PushToTalkHandler> pushToTalkHandler_;
 
 private:
+    template <typename Part>
+    std::shared_ptr<Part> Hand(Part* part) const
+    {
+        return std::shared_ptr<Part>(shared_from_this(), part);
+    }
+    // The information's and the moderation's signals, the room's too; the room's stream-list signals,
+    // the list's too.
+    void PassOnSignals();
     // The common shape of the two start operations; false when the session is already running.
     bool BeginSession(const std::string& sessionKey, bool presenter);
     bool ReadAccount();
     void StoreRoomModeInfo();
     void ConnectToRoomInteractive();
-    // The service's word on who publishes which media participant: ours claimed once we are in the
-    // room under it, everybody's read for the remote-input handler, then done (also when it failed).
-    void ClaimOwnMediaParticipant();
-    void RenewOwnMediaParticipantLater(uint64_t renewals);
-    void WithdrawOwnMediaParticipant();
-    void ReadVouchedParticipants(std::function<void()> done);
     void ConnectToPresenterRoom();
     void DisableRoomMedia();
     void ApplyMode(RoomMode mode);
-    // Copies a text of the room information under infoMutex_.
-    std::string ReadInfo(const std::string RoomInfo::*field) const;
-    // Stores a text under infoMutex_; the previous value when it changed.
-    std::optional<std::string> WriteInfo(std::string RoomInfo::*field, const std::string& value);
-    bool SetIdentity(std::string StreamRoom::*member, const std::string& value);
+
+    // The parts, made with the room; the later ones refer to the earlier.
+    std::unique_ptr<RoomInformation> information_;
+    std::unique_ptr<RoomStreamList> roomStreams_;
+    std::unique_ptr<RoomModeration> moderation_;
+    std::unique_ptr<RoomDrawings> drawings_;
+    std::unique_ptr<RoomDataChannel> dataChannel_;
+    std::shared_ptr<RoomMediaParticipants> mediaParticipants_;
 
     mutable std::mutex initMutex_;
     bool initialized_ = false;
     // Qt main thread only, as the room's connection events.
     bool connectionLost_ = false;
-    // The room and the media participant the service took our claim for, withdrawn when we leave.
-    // GUI thread.
-    std::pair<std::string, std::string> mediaClaim_;
-    // Counts claims and withdrawals: a renewal scheduled for an earlier one stops.
-    uint64_t mediaClaimRenewals_ = 0;
     Halvoren::ServerConnectionParameters serverParameters_;
     Halvoren::GenericJanusVideoRoomParameters genericRoomParameters_;
 
-    mutable std::mutex infoMutex_;
-    RoomInfo roomInfo_;
-    RoomOptions roomOptions_;
-    std::shared_ptr<RoomAccess> roomAccess_ = std::make_shared<RoomAccess>();
-    std::string userID_;
-    std::string userDisplayName_;
-    std::string userEmail_;
-    std::string userAuthType_;
-    int lobbyParticipantCount_ = 0;
-    std::string localParticipantStreamID_;
-
-    mutable std::mutex streamsMutex_;
-    std::unordered_map<std::string, std::shared_ptr<StreamItem>> streams_;
     const std::unique_ptr<StreamMediaHandOff> media_;
 
     bool roomVideoDisabled_ = false;
@@ -395,14 +411,17 @@ private:
     std::shared_ptr<StreamsOrderingHandler> streamsOrderingHandler_;
     std::shared_ptr<Halvoren::ForensicWatermark> forensicWatermark_;
     std::shared_ptr<PinnedStreamsBroadcastHandler> pinnedStreamsHandler_;
-    std::shared_ptr<DrawingsManager> drawingsManager_;
     std::shared_ptr<SharedPlaybackManager> sharedPlaybackManager_;
     std::shared_ptr<DAMSidecarPlaybackManager> sidecarPlaybackManager_;
     std::shared_ptr<OVLPlaybackManager> ovlPlaybackManager_;
     std::shared_ptr<Halvoren::RecordingManagerInterface> recordingManager_;
     std::shared_ptr<Halvoren::Backend::ConnectivityStatsClient> connectivityStatsClient_;
-    std::shared_ptr<Halvoren::Backend::ModerationService> moderationService_;
     std::shared_ptr<Halvoren::Backend::ChatService> chatService_;
     std::shared_ptr<Halvoren::DAMIntegrationService> boxService_;
     std::shared_ptr<Halvoren::DAMIntegrationService> frameIOService_;
+
+public:
+    // The moderation's delay before the streams of non-admins go at the session's end; bound after the
+    // parts.
+    int& endSessionDelayMs;
 };

@@ -811,7 +811,7 @@ void StreamController::componentComplete()
     // The play bar shows this tile's stream, played through the stream's room.
     if (auto* playBar = item_ ? GetPlayBarController() : nullptr) {
         if (const auto room = item_->GetParentRoom().lock()) {
-            playBar->SetStreamRoom(room);
+            playBar->SetRoom(room, room->GetInformation());
             playBar->SetActiveStream(item_);
         }
     }
@@ -819,7 +819,7 @@ void StreamController::componentComplete()
     if (auto* overlay = GetWatermarkOverlayController()) {
         if (item_) {
             if (const auto room = Room()) {
-                overlay->SetStreamRoom(room);
+                overlay->SetRoom(room->GetInformation(), room);
                 overlay->SetStreamItem(item_);
             }
         }

@@ -4,7 +4,7 @@
 #include <QTimerEvent>
 
 #include "modules/Room/StreamItem.h"
-#include "modules/Room/StreamRoom.h"
+#include "modules/Room/RoomInformation.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ QString WatermarkController::FormatTimestamp(const QDateTime& time)
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(time, QStringLiteral("MMM d, yyyy, h:mm AP t"));
 }
 
-void WatermarkController::SetStreamRoom(std::shared_ptr<StreamRoom> room)
+void WatermarkController::SetRoomInformation(const std::shared_ptr<RoomInformation>& room)
 {
     if (!room) {
         return;
@@ -42,9 +42,9 @@ void WatermarkController::SetStreamRoom(std::shared_ptr<StreamRoom> room)
     }
     room_ = room;
     roomConnections_ = {
-        connect(room.get(), &StreamRoom::UserDisplayNameChanged, this, &WatermarkController::UserDisplayNameChanged),
-        connect(room.get(), &StreamRoom::UserEmailChanged, this, &WatermarkController::UserEmailChanged),
-        connect(room.get(), &StreamRoom::RoomNameChanged, this, [this] { Q_EMIT RoomNameChanged(); }),
+        connect(room.get(), &RoomInformation::UserDisplayNameChanged, this, &WatermarkController::UserDisplayNameChanged),
+        connect(room.get(), &RoomInformation::UserEmailChanged, this, &WatermarkController::UserEmailChanged),
+        connect(room.get(), &RoomInformation::RoomNameChanged, this, [this] { Q_EMIT RoomNameChanged(); }),
     };
     Q_EMIT UserDisplayNameChanged();
     Q_EMIT UserEmailChanged();

@@ -8,7 +8,7 @@
 #include <vector>
 
 class StreamItem;
-class StreamRoom;
+class RoomInformation;
 
 // The visible watermark over a content stream: the viewer's name, e-mail (a guest's room name) and a
 // clock, so that a photograph of the screen names who took it. The clock's text is made at each read;
@@ -33,7 +33,8 @@ public:
     static void SetClockForTesting(Clock clock);
     static QString FormatTimestamp(const QDateTime& time);
 
-    void SetStreamRoom(std::shared_ptr<StreamRoom> room);
+    // The room's information, whose user and room names the watermark shows.
+    void SetRoomInformation(const std::shared_ptr<RoomInformation>& information);
     void SetStreamItem(const std::shared_ptr<StreamItem>& item);
     void SetWatermarkEnabled(bool enabled);
     int TimestampTimerId() const { return timerId_; }
@@ -58,7 +59,7 @@ private:
     void StartTimestampTimer();
     void StopTimestampTimer();
 
-    std::weak_ptr<StreamRoom> room_;
+    std::weak_ptr<RoomInformation> room_;
     std::vector<QMetaObject::Connection> roomConnections_;
     std::shared_ptr<StreamItem> item_;
     bool enabled_ = false;

@@ -2,7 +2,8 @@
 
 #include "modules/Room/RoomAccess.h"
 #include "modules/Room/StreamItem.h"
-#include "modules/Room/StreamRoom.h"
+#include "modules/Room/RoomInformation.h"
+#include "modules/Room/RoomServices.h"
 #include "modules/Watermark/ForensicWatermarkController.h"
 #include "modules/Watermark/WatermarkController.h"
 
@@ -18,7 +19,8 @@ WatermarkOverlayController::WatermarkOverlayController(QQuickItem* parent) : QQu
 
 WatermarkOverlayController::~WatermarkOverlayController() = default;
 
-void WatermarkOverlayController::SetStreamRoom(std::shared_ptr<StreamRoom> room)
+void WatermarkOverlayController::SetRoom(const std::shared_ptr<RoomInformation>& room,
+                                         const std::shared_ptr<RoomServices>& services)
 {
     disconnect(roomConnection_);
     disconnect(forensicConnection_);
@@ -29,7 +31,7 @@ void WatermarkOverlayController::SetStreamRoom(std::shared_ptr<StreamRoom> room)
     // The two watermarks are bound once, to the first room; later rooms only replace the access link.
     if (!visible_) {
         if (auto* visible = findChild<WatermarkController*>(QStringLiteral("watermarkController"))) {
-            visible->SetStreamRoom(room);
+            visible->SetRoomInformation(room);
             connect(visible, &WatermarkController::WatermarkActiveChanged, this,
                     &WatermarkOverlayController::WatermarkActiveChanged);
             visible_ = visible;
@@ -37,14 +39,14 @@ void WatermarkOverlayController::SetStreamRoom(std::shared_ptr<StreamRoom> room)
     }
     if (!forensic_) {
         if (auto* forensic = findChild<ForensicWatermarkController*>(QStringLiteral("forensicWatermarkController"))) {
-            forensic->SetWatermark(room->GetForensicWatermark());
+            forensic->SetWatermark(services ? services->GetForensicWatermark() : nullptr);
             connect(forensic, &ForensicWatermarkController::WatermarkActiveChanged, this,
                     &WatermarkOverlayController::WatermarkActiveChanged);
             forensic_ = forensic;
         }
     }
     roomConnection_ =
-        connect(room.get(), &StreamRoom::RoomAccessChanged, this, &WatermarkOverlayController::UpdatedRoomAccess);
+        connect(room.get(), &RoomInformation::RoomAccessChanged, this, &WatermarkOverlayController::UpdatedRoomAccess);
     UpdatedRoomAccess();
 }
 

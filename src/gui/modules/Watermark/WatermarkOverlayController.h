@@ -10,7 +10,8 @@
 
 class ForensicWatermarkController;
 class StreamItem;
-class StreamRoom;
+class RoomInformation;
+class RoomServices;
 class WatermarkController;
 
 // Holds both watermarks of one stream view: binds them to the room and the view's stream, switches
@@ -26,7 +27,9 @@ public:
     explicit WatermarkOverlayController(QQuickItem* parent = nullptr);
     ~WatermarkOverlayController() override;
 
-    void SetStreamRoom(std::shared_ptr<StreamRoom> room);
+    // The room's information (its access flags, its names for the visible watermark) and its services
+    // (the forensic watermark).
+    void SetRoom(const std::shared_ptr<RoomInformation>& information, const std::shared_ptr<RoomServices>& services);
     void SetStreamItem(const std::shared_ptr<StreamItem>& item);
     void SetScaleMode(FrameScaleMode mode);
     FrameScaleMode GetScaleMode() const { return scaleMode_; }
@@ -43,7 +46,7 @@ Q_SIGNALS:
     void VideoScaleModeChanged();
 
 private:
-    std::weak_ptr<StreamRoom> room_;
+    std::weak_ptr<RoomInformation> room_;
     QMetaObject::Connection roomConnection_;
     // The current access object's own forensic flag signal, moved to each new object.
     QMetaObject::Connection forensicConnection_;

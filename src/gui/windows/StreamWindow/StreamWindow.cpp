@@ -103,7 +103,7 @@ void StreamWindow::OnQmlReady()
         playBar_ = root->findChild<PlayBarController*>(QStringLiteral("windowPlayBarController"));
         if (playBar_) {
             playBar_->SetVulkanWindow(this);
-            playBar_->SetStreamRoom(room);
+            playBar_->SetRoom(room, room->GetInformation());
             playBar_->SetActiveStream(content_);
             playBar_->SetPlayBarPoppedOut(true);
             connect(playBar_, &PlayBarController::FullScreenChanged, this, &StreamWindow::SetFullScreen);

@@ -129,7 +129,7 @@ protected:
 
     void Bind(DAMSidePanelController& panel)
     {
-        panel.SetLiveRoomHandler(room);
+        panel.SetLiveRoomHandler(room->GetStreamList(), room);
         panel.SetIntegrationsService(box, DAMIntegrationType::Box);
         panel.SetIntegrationsService(frameIO, DAMIntegrationType::FrameIO);
     }

@@ -120,7 +120,7 @@ protected:
         p->chat = std::make_shared<ChatService>("room-1", "hash-1", p->channel, nullptr);
         p->room->UseChatService(p->chat);
         p->panel = std::make_unique<ChatSidePanelController>();
-        p->panel->SetStreamRoom(p->room);
+        p->panel->SetRoom(p->room->GetInformation(), p->room->GetChatService());
         EXPECT_TRUE(WaitFor([&] { return !p->Model()->GetChatState()->IsLoading(); }));
         return p;
     }

@@ -113,7 +113,7 @@ TEST_F(ChatListModelTest, EachMessageBecomesARowOfTheRoleTable)
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     auto room = MakeRoom({BackendPermission::SessionList});
     ChatListModel model;
-    model.SetStreamRoom(room);
+    model.SetRoom(room->GetInformation(), room->GetChatService());
     ASSERT_TRUE(WaitFor([&] { return !model.GetChatState()->IsLoading(); }));
 
     auto own = Message("a", "me", "<b>mine</b> & \"yours\"");
@@ -173,7 +173,8 @@ TEST_F(ChatListModelTest, EachMessageBecomesARowOfTheRoleTable)
 
     // Without the right to open recordings no row offers its recording.
     ChatListModel withoutRight;
-    withoutRight.SetStreamRoom(MakeRoom());
+    const auto plain = MakeRoom();
+    withoutRight.SetRoom(plain->GetInformation(), plain->GetChatService());
     withoutRight.SetChatList({recorded}, {}, false);
     EXPECT_EQ(withoutRight.data(withoutRight.index(0), ChatListModel::IsRecordingAvailable), QVariant(false));
     QLocale::setDefault(QLocale::c());
@@ -226,7 +227,7 @@ TEST_F(ChatListModelTest, AnEmptyChatAsksOnePageAndAFullOneNone)
     ChatListModel model;
     EXPECT_FALSE(model.GetChatList().isValid()) << "no list before a room";
     QSignalSpy changed(&model, &ChatListModel::ChatListChanged);
-    model.SetStreamRoom(room);
+    model.SetRoom(room->GetInformation(), room->GetChatService());
     EXPECT_TRUE(model.GetChatList().isValid());
     EXPECT_EQ(changed.count(), 1);
     EXPECT_TRUE(model.GetChatState()->IsLoading());
@@ -237,7 +238,7 @@ TEST_F(ChatListModelTest, AnEmptyChatAsksOnePageAndAFullOneNone)
 
     // A second panel on the same chat finds its messages held.
     ChatListModel second;
-    second.SetStreamRoom(room);
+    second.SetRoom(room->GetInformation(), room->GetChatService());
     EXPECT_EQ(second.rowCount(), 10);
     EXPECT_EQ(second.GetMessagesCount(), 25);
     QCoreApplication::processEvents();
@@ -256,7 +257,7 @@ TEST_F(ChatListModelTest, BindingAndEachSendAskForOneScrollAfterTheirListUpdate)
     std::vector<std::string> order;
     QObject::connect(&model, &ChatListModel::ChatListChanged, [&] { order.push_back("list"); });
     QObject::connect(&model, &ChatListModel::ScrollRequestChanged, [&] { order.push_back("scroll"); });
-    model.SetStreamRoom(room);
+    model.SetRoom(room->GetInformation(), room->GetChatService());
     ASSERT_TRUE(WaitFor([&] { return model.rowCount() == 10; }));
     EXPECT_EQ(order, (std::vector<std::string>{"list", "scroll", "list"}));
 
@@ -280,7 +281,7 @@ TEST_F(ChatListModelTest, MessagesTheServiceDidNotAnswerForAreKeptAndSentWhenItA
     const auto resend = ChatListModel::resendInterval;
     ChatListModel::resendInterval = std::chrono::milliseconds(200);
     ChatListModel waiting;
-    waiting.SetStreamRoom(room);
+    waiting.SetRoom(room->GetInformation(), room->GetChatService());
     ASSERT_TRUE(WaitFor([&] { return waiting.rowCount() == 10; }));
     quint16 closed = 0;
     {
@@ -333,7 +334,7 @@ TEST_F(ChatListModelTest, TheExportFormatFollowsThePathAndAFailedWriteIsAnError)
 {
     auto room = MakeRoom({BackendPermission::ChatDownload}, {Feature::AllowRoomChat, Feature::AllowRoomChatDownload});
     ChatListModel model;
-    model.SetStreamRoom(room);
+    model.SetRoom(room->GetInformation(), room->GetChatService());
     ASSERT_TRUE(WaitFor([&] { return model.rowCount() == 10; }));
     QTemporaryDir home;
     const ChatService::Messages exported{*ChatMessageEntity::Create(PageMessage(1)),
@@ -373,10 +374,10 @@ TEST_F(ChatListModelTest, RightsAndOwnershipAreTheServicesToDecide)
 {
     auto room = MakeRoom();
     ChatListModel model;
-    model.SetStreamRoom(room);
+    model.SetRoom(room->GetInformation(), room->GetChatService());
     ASSERT_TRUE(WaitFor([&] { return model.rowCount() == 10; }));
     ChatSidePanelController panel;
-    panel.SetStreamRoom(room);
+    panel.SetRoom(room->GetInformation(), room->GetChatService());
     QTemporaryDir home;
     const auto refused = FakeResponse::Errors(QJsonObject{{"code", "forbidden"}, {"message", "Not allowed"}}, 403);
     const struct {
@@ -433,7 +434,7 @@ TEST_F(ChatListModelTest, TheControllersFormatDraftAndErrors)
     std::vector<std::string> order;
     QObject::connect(&panel, &ChatSidePanelController::IsChatsDownloadEnabledChanged, [&] { order.push_back("download"); });
     QObject::connect(&panel, &ChatSidePanelController::IsChatsDeleteEnabledChanged, [&] { order.push_back("delete"); });
-    panel.SetStreamRoom(room);
+    panel.SetRoom(room->GetInformation(), room->GetChatService());
     EXPECT_EQ(order, (std::vector<std::string>{"download", "delete"}));
     EXPECT_TRUE(panel.IsChatsDeleteEnabled());
     EXPECT_TRUE(panel.IsChatsDownloadEnabled());

@@ -94,7 +94,7 @@ protected:
         panelItem->setHeight(700);
         panel = qobject_cast<ChatSidePanelController*>(panelItem.get());
         panel->SetIsOpened(true);
-        panel->SetStreamRoom(room);
+        panel->SetRoom(room->GetInformation(), room->GetChatService());
     }
 
     QQmlEngine engine;

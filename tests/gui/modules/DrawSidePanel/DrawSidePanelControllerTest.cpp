@@ -68,7 +68,7 @@ TEST_F(DrawSidePanelControllerTest, BindingTheRoomLoadsAndAnnouncesTheSavedTools
 {
     Config::SetPropertyString(kFontKey, "Georgia");
     SignalLog log(&panel);
-    panel.SetStreamRoom(room);
+    panel.SetRoom(room->GetDrawings(), room->GetInformation(), room->GetDataChannel());
     const std::vector<std::string> expected{"PrimaryColorChanged", "SecondaryColorChanged", "ShapeWidthChanged",
                                             "PencilWidthChanged",  "EraserWidthChanged",    "FontSizeChanged",
                                             "IsFontBoldChanged",   "IsFontItalicizedChanged", "FontNameChanged",
@@ -77,7 +77,7 @@ TEST_F(DrawSidePanelControllerTest, BindingTheRoomLoadsAndAnnouncesTheSavedTools
     EXPECT_EQ(panel.GetFontName(), "Georgia");
     EXPECT_EQ(panel.GetPencilWidth(), 10);
     EXPECT_EQ(panel.GetRoomAccess(), room->GetRoomAccess().get());
-    EXPECT_FALSE(room->IsLocalDrawingEnabled()) << "loading pushes nothing";
+    EXPECT_FALSE(room->GetDrawings()->IsLocalDrawingEnabled()) << "loading pushes nothing";
 
     // A new access object of the room is announced.
     log.Clear();
@@ -87,9 +87,9 @@ TEST_F(DrawSidePanelControllerTest, BindingTheRoomLoadsAndAnnouncesTheSavedTools
 
 TEST_F(DrawSidePanelControllerTest, TheOpenFlagIsTheRoomsDrawingSwitchAndIsSavedOnlyOnChange)
 {
-    panel.SetStreamRoom(room);
+    panel.SetRoom(room->GetDrawings(), room->GetInformation(), room->GetDataChannel());
     QSignalSpy opened(&panel, &DrawSidePanelController::OpenedChanged);
-    QSignalSpy drawing(room.get(), &StreamRoom::DrawingsEnabledChanged);
+    QSignalSpy drawing(room->GetDrawings().get(), &RoomDrawings::DrawingsEnabledChanged);
 
     panel.SetIsOpened(true);
     EXPECT_EQ(opened.count(), 1);
@@ -109,7 +109,7 @@ TEST_F(DrawSidePanelControllerTest, TheOpenFlagIsTheRoomsDrawingSwitchAndIsSaved
 
 TEST_F(DrawSidePanelControllerTest, ClickShapeRemembersOnlyTheShapesGroupsChoice)
 {
-    panel.SetStreamRoom(room);
+    panel.SetRoom(room->GetDrawings(), room->GetInformation(), room->GetDataChannel());
     struct Case {
         int shape;
         bool complex;
@@ -121,7 +121,7 @@ TEST_F(DrawSidePanelControllerTest, ClickShapeRemembersOnlyTheShapesGroupsChoice
         panel.SetComplexShapeSelected(DrawingsShapeType::Square);
         QSignalSpy complexChanged(&panel, &DrawSidePanelController::ComplexShapeChanged);
         panel.clickShape(c.shape);
-        EXPECT_EQ(static_cast<int>(room->GetDrawingsToolState().selectedShape), c.shape);
+        EXPECT_EQ(static_cast<int>(room->GetDrawings()->GetDrawingsToolState().selectedShape), c.shape);
         EXPECT_EQ(static_cast<int>(panel.GetComplexShapeSelected()),
                   c.complex ? c.shape : static_cast<int>(DrawingsShapeType::Square));
         EXPECT_EQ(complexChanged.count(), c.complex ? 1 : 0);
@@ -132,7 +132,7 @@ TEST_F(DrawSidePanelControllerTest, ClickShapeRemembersOnlyTheShapesGroupsChoice
 
 TEST_F(DrawSidePanelControllerTest, WidthsAreStoredAndSavedWithoutSignals)
 {
-    panel.SetStreamRoom(room);
+    panel.SetRoom(room->GetDrawings(), room->GetInformation(), room->GetDataChannel());
     struct Case {
         const char* name;
         void (DrawSidePanelController::*set)(int);
@@ -153,7 +153,7 @@ TEST_F(DrawSidePanelControllerTest, WidthsAreStoredAndSavedWithoutSignals)
         SignalLog log(&panel);
         (panel.*c.set)(7);
         EXPECT_EQ((panel.*c.get)(), 7);
-        EXPECT_EQ(room->GetDrawingsToolState().*c.field, 7);
+        EXPECT_EQ(room->GetDrawings()->GetDrawingsToolState().*c.field, 7);
         EXPECT_EQ(Config::GetPropertyDouble(c.key, 0), 7);
         EXPECT_TRUE(log.names.empty());
     }
@@ -164,7 +164,7 @@ TEST_F(DrawSidePanelControllerTest, FontsAndColours)
     EXPECT_EQ(panel.GetFonts().size(), 17);
     EXPECT_EQ(panel.GetFonts().front(), "Arial");
     EXPECT_EQ(panel.GetFonts().back(), "Verdana");
-    panel.SetStreamRoom(room);
+    panel.SetRoom(room->GetDrawings(), room->GetInformation(), room->GetDataChannel());
 
     QSignalSpy name(&panel, &DrawSidePanelController::FontNameChanged);
     panel.setFontFamily("Not A Family \u00e9");
@@ -176,7 +176,7 @@ TEST_F(DrawSidePanelControllerTest, FontsAndColours)
     panel.setFontSize(48);
     EXPECT_EQ(size.count(), 1);
     EXPECT_EQ(panel.GetFontSize(), 48.0f);
-    EXPECT_EQ(room->GetDrawingsToolState().fontSize, 48.0);
+    EXPECT_EQ(room->GetDrawings()->GetDrawingsToolState().fontSize, 48.0);
 
     QSignalSpy bold(&panel, &DrawSidePanelController::IsFontBoldChanged);
     QSignalSpy italic(&panel, &DrawSidePanelController::IsFontItalicizedChanged);
@@ -184,35 +184,35 @@ TEST_F(DrawSidePanelControllerTest, FontsAndColours)
     panel.useItalicizedFont(true);
     EXPECT_EQ(bold.count(), 1);
     EXPECT_EQ(italic.count(), 1);
-    EXPECT_TRUE(room->GetDrawingsToolState().bold);
-    EXPECT_TRUE(room->GetDrawingsToolState().italic);
+    EXPECT_TRUE(room->GetDrawings()->GetDrawingsToolState().bold);
+    EXPECT_TRUE(room->GetDrawings()->GetDrawingsToolState().italic);
 
     QSignalSpy primary(&panel, &DrawSidePanelController::PrimaryColorChanged);
     panel.SetPrimaryColor(QColor(1, 2, 3));
     panel.SetPrimaryColor(QColor(1, 2, 3));
     EXPECT_EQ(primary.count(), 2) << "colours are stored without comparing";
     panel.SetSecondaryColor(QColor(4, 5, 6, 128));
-    EXPECT_EQ(room->GetDrawingsToolState().primaryColor, QColor(1, 2, 3));
-    EXPECT_EQ(room->GetDrawingsToolState().secondaryColor, QColor(4, 5, 6, 128));
+    EXPECT_EQ(room->GetDrawings()->GetDrawingsToolState().primaryColor, QColor(1, 2, 3));
+    EXPECT_EQ(room->GetDrawings()->GetDrawingsToolState().secondaryColor, QColor(4, 5, 6, 128));
 }
 
 TEST_F(DrawSidePanelControllerTest, TakingRemoteControlClosesAnOpenPanel)
 {
-    panel.SetStreamRoom(room);
+    panel.SetRoom(room->GetDrawings(), room->GetInformation(), room->GetDataChannel());
     QSignalSpy opened(&panel, &DrawSidePanelController::OpenedChanged);
-    Q_EMIT room->RemoteAppControlStarted();
+    room->GetDataChannel()->AnnounceRemoteAppControlStarted();
     EXPECT_EQ(opened.count(), 0) << "closed already";
 
     panel.SetIsOpened(true);
-    Q_EMIT room->RemoteAppControlStarted();
+    room->GetDataChannel()->AnnounceRemoteAppControlStarted();
     EXPECT_EQ(opened.count(), 2);
     EXPECT_FALSE(panel.GetIsOpened());
-    EXPECT_FALSE(room->IsLocalDrawingEnabled());
+    EXPECT_FALSE(room->GetDrawings()->IsLocalDrawingEnabled());
 }
 
 TEST_F(DrawSidePanelControllerTest, WithoutARoomTheSettersAreInert)
 {
-    panel.SetStreamRoom(room);
+    panel.SetRoom(room->GetDrawings(), room->GetInformation(), room->GetDataChannel());
     panel.SetPrimaryColor(QColor(10, 20, 30));
     const int pencilWidth = panel.GetPencilWidth();
     const QString font = panel.GetFontName();
@@ -267,7 +267,7 @@ TEST_F(DrawSidePanelControllerTest, OpensAtTheLiveRoomsLeftEdge)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
     Config::SetPropertyString(kFontKey, "DejaVu Sans");
-    controller->SetStreamRoom(room);
+    controller->SetRoom(room->GetDrawings(), room->GetInformation(), room->GetDataChannel());
     // Qt Test's own checks would only return from a failing test here; these report it.
     ASSERT_TRUE(WaitFor([&] { return controller->x() < 0; })) << "closed: out of view, left of the live room, not at "
                                                               << controller->x();

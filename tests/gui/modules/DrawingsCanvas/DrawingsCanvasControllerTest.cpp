@@ -291,14 +291,14 @@ TEST_F(DrawingsCanvasControllerTest, DashLengthFollowsTheShapeWidth)
 // the canvas has the focus, and a click outside it finishes it; it is then sent and kept like any shape.
 TEST_F(DrawingsCanvasControllerTest, TheTextToolPlacesATypedBox)
 {
-    DrawingsToolState state = room->GetDrawingsToolState();
+    DrawingsToolState state = room->GetDrawings()->GetDrawingsToolState();
     state.selectedShape = DrawingsShapeType::Text;
     state.fontFamilyName = "DejaVu Sans";
     state.fontSize = 48.7;
     state.bold = true;
     state.italic = false;
     state.primaryColor = QColor(255, 165, 0);
-    room->SetDrawingsToolState(state, false);
+    room->GetDrawings()->SetDrawingsToolState(state, false);
 
     // The text shows in the stroke colour below and to the right of the click, at twice the size.
     const auto orangeBelowRightOfTheClick = [](const QImage& image) {
@@ -630,12 +630,12 @@ TEST_F(DrawingsCanvasControllerTest, TwoParticipantsDrawingsOverATile)
                                 {"streamType", "basic"},
                                 {"message", {{"clearCanvas", false}, {"clearAllCanvas", false}, {"shapes", shapes}}}})));
 
-    DrawingsToolState state = room->GetDrawingsToolState();
+    DrawingsToolState state = room->GetDrawings()->GetDrawingsToolState();
     state.selectedShape = DrawingsShapeType::Square;
     state.secondaryColor = QColor(152, 251, 152);
     state.primaryColor = QColor(0, 0, 255);
     state.shapeStrokeWidth = 8;
-    room->SetDrawingsToolState(state, false);
+    room->GetDrawings()->SetDrawingsToolState(state, false);
     Drag({150, 120}, {500, 420});
     SetTool(DrawingsShapeType::Arrow, true, 10);
     Drag({560, 560}, {820, 320});

@@ -41,7 +41,7 @@ protected:
         ASSERT_NE(panel, nullptr);
         ASSERT_NE(toolBar, nullptr);
         ASSERT_NE(button, nullptr);
-        panel->SetStreamRoom(room);
+        panel->SetRoom(room->GetDrawings(), room->GetInformation(), room->GetDataChannel());
         toolBar->SetStreamRoom(room);
         window.resize(1100, 700);
         screen->setParentItem(window.contentItem());

@@ -98,7 +98,7 @@ protected:
 
     void Bind()
     {
-        Panel()->SetStreamRoom(room);
+        Panel()->SetRoom(room->GetStreamList(), room->GetModeration());
         Panel()->SetStreamsOrderingHandler(room->GetStreamsOrderingHandler());
     }
 
@@ -209,7 +209,7 @@ TEST_F(ParticipantListTest, RowsMadeInSlicesComeOneATurnOrAllWhenAsked)
         SCOPED_TRACE(opened ? "the panel opens" : "left closed");
         ASSERT_NO_FATAL_FAILURE(Load());
         ParticipantListController* list = Panel();
-        list->SetStreamRoom(room);
+        list->SetRoom(room->GetStreamList(), room->GetModeration());
         list->SetStreamsOrderingHandler(room->GetStreamsOrderingHandler(),
                                         ParticipantListController::RowMaking::InSlices);
         EXPECT_EQ(rows(), 1u);
@@ -364,7 +364,7 @@ TEST_F(ParticipantListTest, CardsOverflowAndGoOnceThePanelOpens)
     ASSERT_NE(cards, nullptr) << cardsComponent.errorString().toStdString();
     cards->setParentItem(host);
     auto* notifications = qobject_cast<WaitingParticipantListController*>(cards.get());
-    notifications->SetStreamRoom(room);
+    notifications->SetModeration(room->GetModeration());
     ASSERT_NO_FATAL_FAILURE(Load());
     Bind();
 

@@ -60,7 +60,7 @@ protected:
         bar.reset(qobject_cast<PlayBarController*>(component.create()));
         ASSERT_TRUE(bar) << component.errorString().toStdString();
         ASSERT_TRUE(bar->GetPreviewController());
-        bar->SetStreamRoom(room);
+        bar->SetRoom(room, room->GetInformation());
     }
     void TearDown() override
     {

@@ -90,7 +90,7 @@ protected:
         if (!bar)
             return nullptr;
         bars.emplace_back(bar);
-        bar->SetStreamRoom(room);
+        bar->SetRoom(room, room->GetInformation());
         bar->SetActiveStream(item);
         return bar;
     }

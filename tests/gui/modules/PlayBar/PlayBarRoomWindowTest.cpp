@@ -584,7 +584,7 @@ TEST_F(PlayBarRoomWindowTest, ARecordingsTileShowsTheClipsTimeMovingOn)
     TokenConnectionParameters token;
     token.authToken = Backend::AuthToken{Backend::AuthTokenType::Bearer, "access-token-of-bob"};
     JoinOther("bob", 0, token);
-    ASSERT_TRUE(WaitFor([&] { return room->GetActiveParticipantCount() > 0; }, 20000)) << log.Text();
+    ASSERT_TRUE(WaitFor([&] { return room->GetStreamList()->GetActiveParticipantCount() > 0; }, 20000)) << log.Text();
     auto window = MainWindow::Create(0ULL);
     QCursor::setPos(QPoint(5, 5));
     window->resize(1280, 720);

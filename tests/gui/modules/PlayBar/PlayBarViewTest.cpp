@@ -161,7 +161,7 @@ protected:
         QTest::mouseMove(&window, QPoint(790, 10));
         bar = scene->property("bar").value<PlayBarController*>();
         ASSERT_TRUE(bar);
-        bar->SetStreamRoom(room);
+        bar->SetRoom(room, room->GetInformation());
     }
     void TearDown() override
     {

@@ -50,7 +50,7 @@ protected:
         state.selectedShape = shape;
         state.shapeStrokeWidth = shapeWidth;
         state.primaryColor = QColor(0, 0, 255);
-        room->SetDrawingsToolState(state, false);
+        room->GetDrawings()->SetDrawingsToolState(state, false);
     }
 
     // A drag, in the window's logical pixels.

@@ -55,7 +55,7 @@ protected:
     {
         room = TestRoom::Create();
         room->SetUserID(UserId("me"));
-        manager = room->GetDrawingsManager();
+        manager = room->GetDrawings()->GetDrawingsManager();
         screen = room->AddIncoming(ScreenshareId("screen", "alice"), "Alice's screen");
         camera = room->AddIncoming(ParticipantId("bob"), "Bob");
     }

@@ -316,7 +316,7 @@ TEST_F(StreamRoomTest, LocalStateIsBroadcastUnderBothTypes)
 
 TEST_F(StreamRoomTest, EveryHandlerSeesTheWholeMessage)
 {
-    QSignalSpy received(room.get(), &StreamRoom::DataChannelMessageReceived);
+    QSignalSpy received(room->GetDataChannel().get(), &RoomDataChannel::DataChannelMessageReceived);
     const DataChannelMessage message(ParticipantId("alice"), R"({"type":"pinned-streams-broadcast"})", "42");
     room->OnDataChannelMessage(message);
     ASSERT_EQ(received.count(), 1);
@@ -324,7 +324,7 @@ TEST_F(StreamRoomTest, EveryHandlerSeesTheWholeMessage)
     EXPECT_EQ(passed.streamId, message.streamId);
     EXPECT_EQ(passed.participantId, "42");
 
-    QTimer& rebroadcast = room->GetDrawingsManager()->RebroadcastTimerForTesting();
+    QTimer& rebroadcast = room->GetDrawings()->GetDrawingsManager()->RebroadcastTimerForTesting();
     room->OnDataChannelOpened(message.streamId, false);
     QCoreApplication::processEvents();
     EXPECT_FALSE(rebroadcast.isActive()) << "a closing channel starts nothing";

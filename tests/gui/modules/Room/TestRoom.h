@@ -9,6 +9,8 @@
 #include "capture/StreamIdentifier.h"
 #include "modules/Room/DeleteOnOwnThread.h"
 #include "modules/Room/StreamItem.h"
+#include "modules/Room/RoomDataChannel.h"
+#include "modules/Room/RoomDrawings.h"
 #include "modules/Room/StreamRoom.h"
 
 namespace Halvoren::Test {

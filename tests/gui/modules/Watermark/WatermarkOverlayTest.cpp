@@ -101,7 +101,7 @@ TEST_F(WatermarkOverlayTest, WhichStreamsCarryWhichWatermark)
         SCOPED_TRACE(c.name);
         auto overlay = Overlay();
         ASSERT_TRUE(overlay);
-        overlay->SetStreamRoom(room);
+        overlay->SetRoom(room->GetInformation(), room);
         overlay->SetStreamItem(Stream(c.type, "s" + std::to_string(n++)));
         auto* visible = overlay->findChild<WatermarkController*>("watermarkController");
         auto* forensic = overlay->findChild<ForensicWatermarkController*>("forensicWatermarkController");
@@ -129,7 +129,7 @@ TEST_F(WatermarkOverlayTest, TextsAndClock)
     room->SetRoomAccess(Access({Feature::AllowWatermark}));
     auto overlay = Overlay();
     ASSERT_TRUE(overlay);
-    overlay->SetStreamRoom(room);
+    overlay->SetRoom(room->GetInformation(), room);
     overlay->SetStreamItem(Stream(StreamType::Screenshare, "s1"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,7 +159,7 @@ TEST_F(WatermarkOverlayTest, TheClockRunsWhileTheRoomsFlagIsOn)
     room->SetRoomAccess(Access({Feature::AllowWatermark}));
     auto overlay = Overlay();
     ASSERT_TRUE(overlay);
-    overlay->SetStreamRoom(room);
+    overlay->SetRoom(room->GetInformation(), room);
     auto* visible = overlay->findChild<WatermarkController*>("watermarkController");
     ASSERT_TRUE(visible);
     // Enabled by the room, stream or no stream.
@@ -186,7 +186,7 @@ TEST_F(WatermarkOverlayTest, AStreamBeforeTheRoomReachesOnlyTheVideoRectangle)
     auto stream = Stream(StreamType::Screenshare, "s1");
     overlay->SetStreamItem(stream);
     EXPECT_EQ(overlay->GetVideoSize(), QSizeF(640, 360));
-    overlay->SetStreamRoom(room);
+    overlay->SetRoom(room->GetInformation(), room);
     auto* visible = overlay->findChild<WatermarkController*>("watermarkController");
     ASSERT_TRUE(visible);
     EXPECT_FALSE(visible->IsWatermarkActive());
@@ -290,7 +290,7 @@ TEST_F(WatermarkOverlayTest, TheForensicFlagFollowsTheCurrentAccessObjectsSignal
     room->SetRoomAccess(first);
     auto overlay = Overlay();
     ASSERT_TRUE(overlay);
-    overlay->SetStreamRoom(room);
+    overlay->SetRoom(room->GetInformation(), room);
     auto* forensic = overlay->findChild<ForensicWatermarkController*>("forensicWatermarkController");
     ASSERT_TRUE(forensic);
     const auto watermark = room->GetForensicWatermark();

@@ -14,6 +14,7 @@
 
 #include "capture/StreamUtils.h"
 #include "capture/editor/OVLSourceManager.h"
+#include "capture/ndi/NDICapture.h"
 #include "capture/settings/StreamSettingsEntities.h"
 #include "config/Configuration.h"
 #include "config/PersistenceEntity.h"
