@@ -36,7 +36,7 @@ void ResolutionSteps::OnFrame(int64_t nowUs, bool givenUp)
     // A key frame is several frames' worth: the frames given up for it say nothing of the size.
     // Nor are those a fall in the target costs while the encoder follows it down.
     if ((lastStepUs_ >= 0 && nowUs - lastStepUs_ < kSettleUs) || (lastKeyFrameUs_ >= 0 && nowUs - lastKeyFrameUs_ < kSettleUs)
-        || (lastFallUs_ >= 0 && nowUs - lastFallUs_ < kSettleUs))
+        || (lastFallUs_ >= 0 && nowUs - lastFallUs_ < kFallSettleUs))
         return;
     frames_.push_back({nowUs, givenUp});
     while (!frames_.empty() && frames_.front().atUs <= nowUs - kWindowUs)

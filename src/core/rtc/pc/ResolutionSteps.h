@@ -23,7 +23,7 @@ namespace Halvoren::RTC {
 // of the first frame (the target is still finding the link then), none within kMinStepIntervalUs of
 // the last step; the frames of the first kSettleUs after a step or any other key frame are not
 // counted (a key frame is several frames' worth, whatever the size, and a receiver may ask for one),
-// nor those of the first kSettleUs after the target fell below kFallShare of what it was (the
+// nor those of the first kFallSettleUs after the target fell below kFallShare of what it was (the
 // delay-based estimate's decrease on each overuse, which the encoder takes a few frames to follow). A
 // step up that is followed by a step down within kFailedUpUs doubles the wait before the next step
 // up (kFirstBackoffUs at first, kMostBackoffUs at most), so a link at the edge between two sizes does
@@ -32,10 +32,10 @@ namespace Halvoren::RTC {
 class ResolutionSteps {
 public:
     static constexpr int64_t kRampUs = 5'000'000;
-    static constexpr int64_t kSustainedUs = 2'000'000;
+    static constexpr int64_t kSustainedUs = 1'500'000;
     static constexpr int64_t kWindowUs = 3'000'000;
     static constexpr int64_t kSettleUs = 1'000'000;
-    static constexpr int64_t kMinStepIntervalUs = 4'000'000;
+    static constexpr int64_t kMinStepIntervalUs = 3'000'000;
     static constexpr int64_t kUpAfterUs = 6'000'000;
     static constexpr int64_t kFailedUpUs = 20'000'000;
     static constexpr int64_t kFirstBackoffUs = 15'000'000;
@@ -43,6 +43,7 @@ public:
     static constexpr double kGivenUpShare = 0.015;
     static constexpr double kUpMargin = 1.2;
     static constexpr double kFallShare = 0.9;
+    static constexpr int64_t kFallSettleUs = 500'000;
     // The shorter side of the smallest step.
     static constexpr int kMinSide = 120;
 
