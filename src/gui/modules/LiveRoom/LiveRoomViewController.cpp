@@ -294,7 +294,8 @@ void LiveRoomViewController::BindTopMenu(const std::shared_ptr<LiveRoom>& room)
     }
     menu->SetMainWindow(window);
     menu->SetLiveRoom(room);
-    menu->SetDialogs(static_cast<LiveRoomScreenHost&>(*room).GetRoomDialogs());
+    LiveRoomScreenHost& host = *room;
+    menu->SetDialogs(host.GetRoomDialogs());
     // The connection menu shows the own camera's connection, whichever stream that is now.
     const std::weak_ptr<LiveRoom> weak = room;
     const auto follow = [menu, weak] {
