@@ -11,6 +11,7 @@
 #include "modules/StreamModals/MainDeviceSettings/MainDeviceStateController.h"
 
 class LiveRoom;
+class LiveRoomScreenHost;
 class StreamController;
 
 // The frame of the stage inside its area: the staged video's aspect ratio inside a margin, a narrow
@@ -68,7 +69,8 @@ public Q_SLOTS:
     void SourceFrameSizeChanged();
 
 private:
-    std::weak_ptr<LiveRoom> room_;
+    // Asked for the dialogs only: the stage reaches its room as the screen does.
+    std::weak_ptr<LiveRoomScreenHost> room_;
     QPointer<StreamController> tile_;
     bool contentStream_ = false;
     float aspectRatio_ = 1.0f;

@@ -1,12 +1,17 @@
 // The live room's session: its making and ending, the connection's course (start, completion, a
-// missing room), the set-top device, moderation and recording hook-ups, and the moderation's calls
-// (kicked, muted, a remote-control request). GUI thread: the core's room-level calls arrive there.
+// missing room), the set-top device, moderation and recording hook-ups, the moderation's calls (kicked,
+// muted, a remote-control request), and the room's calls handed to its parts: the stage, the screens,
+// the streams and the windows, with what needs more than one of them (a stream added or removed, the
+// strip detached, a play bar's full screen). GUI thread: the core's room-level calls arrive there.
 #include "modules/LiveRoom/LiveRoom.h"
 
+#include <exception>
 #include <utility>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QMetaObject>
 #include <QPointer>
 #include <QTimer>
 
@@ -14,8 +19,20 @@
 #include "QmlItems.h"
 #include "log/Logger.h"
 #include "modules/StreamModals/MainDeviceSettings/MainDeviceSettingsController.h"
+#include "modules/LiveRoom/LiveRoomScreens.h"
+#include "modules/LiveRoom/LiveRoomStage.h"
+#include "modules/LiveRoom/LiveRoomStreams.h"
 #include "modules/LiveRoom/LiveRoomViewController.h"
+#include "modules/LiveRoom/LiveRoomWindows.h"
+#include "modules/PlayBar/PlayBarController.h"
+#include "modules/PushToTalkWarning/PushToTalkWarningController.h"
+#include "modules/Stream/StreamController.h"
 #include "modules/Thumbnails/ThumbnailsController.h"
+#include "config/Configuration.h"
+#include "config/ConfigurationKeys.h"
+#include "capture/StreamSettings.h"
+#include "room/OutgoingStreamManager.h"
+#include "room/VideoRoom.h"
 #include "backend/AppleTVServiceClient.h"
 #include "modules/LobbyView/LobbyController.h"
 
@@ -37,8 +54,11 @@
 #include "modules/Playback/OVLPlaybackManager.h"
 #include "modules/Playback/DAMSidecarPlaybackManager.h"
 #include "modules/ModalDialogs/RemoteControlDialogController.h"
+#include "modules/StreamModals/MainDeviceSettings/MainDeviceStateController.h"
 #include "room/input/RemoteInputHandler.h"
 #include "windows/StreamWindow/StreamWindow.h"
+#include "windows/ThumbnailsWindow/ThumbnailsWindow.h"
+#include "windows/VulkanWindow/VulkanWindow.h"
 
 std::shared_ptr<LiveRoom> LiveRoom::Create()
 {
@@ -46,14 +66,26 @@ std::shared_ptr<LiveRoom> LiveRoom::Create()
 }
 
 LiveRoom::LiveRoom()
-    : dialogs_(RoomDialogs::Create()),
+    : stage_(std::make_unique<LiveRoomStage>(*this, this)),
+      dialogs_(RoomDialogs::Create()),
+      screens_(std::make_unique<LiveRoomScreens>(*this, *dialogs_, this)),
+      windows_(std::make_unique<LiveRoomWindows>(this)),
+      streams_(std::make_unique<LiveRoomStreams>(
+          *this, LiveRoomStreams::Restarts{
+                     [this](const std::string& streamId, const Halvoren::StreamComponentConfiguration& configuration) {
+                         RestartInboundPeerConnection(streamId, configuration);
+                     },
+                     [this](const std::string& streamId) { RenegotiateOutboundPeerConnection(streamId); }})),
       sourcePreviews_(std::make_unique<SourcePreviewRegistry>()),
       deviceSettingsRoute_(std::make_unique<DeviceSettingsPreviewRoute>(*this))
 {
     // The capture preview of the device settings first, then the source modals' previews.
     AddPreviewFrameRoute(deviceSettingsRoute_.get());
     AddPreviewFrameRoute(sourcePreviews_.get());
-    FollowStageLayout(&stageLayout_);
+    // The stage's announcements are the room's.
+    connect(stage_.get(), &LiveRoomStage::ActiveSpeakerChanged, this, &StreamRoom::ActiveSpeakerChanged);
+    connect(stage_.get(), &LiveRoomStage::PrimaryStreamChanged, this, &StreamRoom::PrimaryStreamChanged);
+    connect(stage_.get(), &LiveRoomStage::LayoutChanged, this, &LiveRoom::StageLayoutChanged);
     // The screen-share modal's thumbnails get a fresh, empty preview while it is open.
     connect(dialogs_.get(), &RoomDialogs::ScreenCapturePreviewWanted, this, [this](bool wanted) {
         if (!wanted)
@@ -65,7 +97,8 @@ LiveRoom::LiveRoom()
     // recently; the strip beside the stage keeps its order, the stage shows the speaker.
     connect(this, &StreamRoom::ActiveSpeakerChanged, this,
             [this](const std::string& speaker, const std::string& previous) {
-                const ThumbnailsController* strip = liveRoomView_ ? liveRoomView_->GetThumbnailsController() : nullptr;
+                const LiveRoomViewController* view = GetLiveRoomView();
+                const ThumbnailsController* strip = view ? view->GetThumbnailsController() : nullptr;
                 if (!strip || strip->GetThumbnailsLayout() != ThumbnailsLayout::Grid)
                     return;
                 if (const auto ordering = GetStreamsOrderingHandler())
@@ -96,8 +129,7 @@ LiveRoom::LiveRoom()
 
 LiveRoom::~LiveRoom()
 {
-    GUI::DropItem(lobbyView_);
-    GUI::DropItem(liveRoomView_);
+    screens_->DropScreens();
 }
 
 std::shared_ptr<RoomDialogRequests> LiveRoom::GetDialogs()
@@ -126,8 +158,7 @@ std::shared_ptr<MainDeviceSettingsController> LiveRoom::GetPreviewTarget() const
 void LiveRoom::Terminate()
 {
     CloseAllScreenshareOverlays();
-    for (auto& [id, window] : std::exchange(streamWindows_, {}))
-        window->hide();
+    windows_->HideStreamWindows();
     QuitDetachedThumbnailsView();
     // The screens show this session only.
     DeleteLobbyView();
@@ -139,23 +170,15 @@ void LiveRoom::Terminate()
     disconnect(Halvoren::Backend::AppleTVServiceClient::Instance().get(), nullptr, this, nullptr);
     disconnect(Halvoren::Backend::AppleTVServiceClient::Instance().get(), nullptr, dialogs_.get(), nullptr);
     // The screen's stage controller goes with the screen: it decides nothing more.
-    if (viewStageLayout_)
-        viewStageLayout_->Stop();
-    GUI::DropItem(liveRoomView_);
-    liveRoomView_.clear();
+    stage_->StopAdopted();
+    screens_->DropLiveRoomView();
     dialogs_->SetView(nullptr);
     dialogs_->CloseDeviceSettingsModal();
     dialogs_->CloseFileStreamModal();
     dialogs_->TerminateDeviceSettings();
     // Before the base releases the sidecar's playback manager, which these requests go through.
     RemoveAllDAMStreams();
-    stageLayout_.Stop();
-    stageStarted_ = false;
-    {
-        std::lock_guard lock(stageIdsMutex_);
-        activeSpeakerId_.clear();
-        primaryStreamId_.clear();
-    }
+    stage_->Stop();
     StreamRoom::Terminate();
     SourcePreviewQuitAll();
     SetScreenCapturePreview(nullptr);
@@ -182,8 +205,9 @@ void LiveRoom::CompleteInit()
         connect(recording.get(), &Halvoren::RecordingManagerInterface::RecordingStatusChanged, this,
                 [this](Halvoren::RecordingStatus status) {
                     Q_EMIT RecordingStatusChanged();
-                    if (liveRoomView_ && IsRecordingStatusShown(status, GetRoomAccess().get()))
-                        liveRoomView_->ShowRecordingStatus(static_cast<int>(status));
+                    LiveRoomViewController* view = GetLiveRoomView();
+                    if (view && IsRecordingStatusShown(status, GetRoomAccess().get()))
+                        view->ShowRecordingStatus(static_cast<int>(status));
                 });
     }
     BindDialogs();
@@ -199,10 +223,7 @@ int LiveRoom::StartConnection(const Halvoren::ServerConnectionParameters& server
     // off this thread: the screen made ahead is finished meanwhile, rather than at the join's end,
     // where the room's first pictures would wait for it. Queued, behind the call's own replies.
     if (result != -1)
-        QTimer::singleShot(0, this, [this] {
-            if (preparedLiveRoomView_)
-                preparedLiveRoomView_->Finish();
-        });
+        QTimer::singleShot(0, this, [this] { screens_->FinishPreparedLiveRoomView(); });
     return result;
 }
 
@@ -222,8 +243,7 @@ void LiveRoom::RoomConnectionComplete()
                         window->ShowToast(ToastNotification{static_cast<Toast::Type>(toastType), {}, message, false}, false);
                 }, Qt::UniqueConnection);
     }
-    stageStarted_ = true;
-    StartStageLayout(*GetStageLayout(), {});
+    stage_->Start();
     Q_EMIT RoomConnected();
     if (const auto window = mainWindow_.lock())
         window->LoadLiveRoomView();
@@ -350,4 +370,412 @@ bool LiveRoom::IsRecordingStatusShown(Halvoren::RecordingStatus status, const Ro
     if (status == Halvoren::RecordingStatus::Starting)
         return access && access->IsRoomRecordingV2Enabled();
     return true;
+}
+
+// The screens.
+
+void LiveRoom::CreateLobbyView(const std::weak_ptr<MainWindowServices>& window, bool enterWhenReady,
+                               const std::optional<Halvoren::AudioPlaybackSettings>& playback)
+{
+    mainWindow_ = window;
+    dialogs_->SetWindow(window);
+    BindDialogs();
+    SetUserEmail(Halvoren::Configuration::GetPropertyString("email", ""));
+    SetUserDisplayName(Halvoren::Configuration::GetPropertyString("displayName", ""));
+    screens_->CreateLobbyView(window, enterWhenReady, playback, std::static_pointer_cast<LiveRoom>(shared_from_this()));
+}
+
+void LiveRoom::InitLobbyView(LobbyController* lobby, bool enterWhenReady)
+{
+    screens_->InitLobbyView(lobby, enterWhenReady);
+}
+
+void LiveRoom::FollowStart(const QFuture<void>& start)
+{
+    screens_->FollowStart(start);
+}
+
+LobbyController* LiveRoom::GetLobbyView() const
+{
+    return screens_->GetLobbyView();
+}
+
+LiveRoomViewController* LiveRoom::GetLiveRoomView() const
+{
+    return screens_->GetLiveRoomView();
+}
+
+void LiveRoom::DeleteLobbyView()
+{
+    screens_->DeleteLobbyView();
+}
+
+void LiveRoom::CreateLiveRoomView(const std::weak_ptr<MainWindowServices>& window)
+{
+    mainWindow_ = window;
+    dialogs_->SetWindow(window);
+    BindDialogs();
+    screens_->ShowLiveRoomView(window, std::static_pointer_cast<LiveRoom>(shared_from_this()));
+    QElapsedTimer afterScreen;
+    afterScreen.start();
+    // Push-to-talk reads its key when made; the reminder of the key is offered in conference rooms only.
+    pushToTalkHandler_ = std::make_unique<PushToTalkHandler>([window]() -> QQuickItem* {
+        const auto main = window.lock();
+        return main ? main->GetWindow()->GetActiveFocusItem() : nullptr;
+    });
+    if (const auto own = GetLocalParticipantStream())
+        pushToTalkHandler_->SetStream(own);
+    const std::string key = Halvoren::Configuration::GetPropertyString(Halvoren::Configuration::PushToTalkConfigKey, {});
+    if (!key.empty() && GetRoomMode() == RoomMode::Conference)
+        PushToTalkWarningController::Create(window.lock(), key);
+    const qint64 pushToTalkMs = afterScreen.restart();
+    SetRoomAudioDisabled(false);
+    LOG(Halvoren::Logger::Debug, "LiveRoom", "After the live room screen: push-to-talk %lld ms, sound on %lld ms", pushToTalkMs,
+        afterScreen.elapsed());
+}
+
+void LiveRoom::DropPreparedLiveRoomView()
+{
+    screens_->DropPreparedLiveRoomView();
+}
+
+bool LiveRoom::IsLiveRoomViewMadeAhead() const
+{
+    return screens_->IsLiveRoomViewMadeAhead();
+}
+
+QStringList LiveRoom::GetStreamLines()
+{
+    return screens_->GetStreamLines();
+}
+
+// The stage.
+
+MainViewerLayoutController* LiveRoom::GetStageLayout()
+{
+    return stage_->GetLayout();
+}
+
+void LiveRoom::AdoptStageLayout(MainViewerLayoutController* layout)
+{
+    stage_->Adopt(layout);
+}
+
+std::string LiveRoom::GetActiveSpeakerID() const
+{
+    return stage_->GetActiveSpeakerID();
+}
+
+std::string LiveRoom::GetPrimaryStreamID() const
+{
+    return stage_->GetPrimaryStreamID();
+}
+
+void LiveRoom::SetWindowFullScreen(bool fullScreen)
+{
+    if (const auto window = mainWindow_.lock())
+        window->SetFullScreen(fullScreen);
+}
+
+void LiveRoom::SetFullScreenPlaybackMode(const std::string& streamId, bool fullScreen)
+{
+    // In a grid the stream has no stage to fill: it takes one.
+    if (fullScreen && !streamId.empty() && !GetStageLayout()->IsActiveSpeakerLayout()) {
+        GetStageLayout()->SetMainViewerLayout(MainViewerLayout::ActiveSpeaker);
+        GetStageLayout()->LockStreamToActiveSpeaker(streamId, false, true);
+    }
+    if (LiveRoomViewController* view = GetLiveRoomView()) {
+        // The tile whose bar went full screen leaves it too, whichever bar ended it.
+        const ThumbnailsController* strip = view->GetThumbnailsController();
+        StreamController* tile = !fullScreen && !streamId.empty() && strip ? strip->GetStreamController(streamId) : nullptr;
+        if (PlayBarController* bar = tile ? tile->GetPlayBarController() : nullptr)
+            bar->SetFullScreen(false);
+        view->SetPlayBarFullScreenMode(fullScreen);
+    }
+    QMetaObject::invokeMethod(
+        this, [this, fullScreen] { SetWindowFullScreen(fullScreen); }, Qt::QueuedConnection);
+}
+
+// The streams.
+
+void LiveRoom::AddStream(std::shared_ptr<StreamItem> item)
+{
+    if (!item || GetStream(item->GetKey()) || !streams_->PrepareToAdd(*item))
+        return;
+    connect(item.get(), &StreamItem::NameChanged, this, &LiveRoom::ScreenChanged);
+    if (const auto ordering = GetStreamsOrderingHandler()) {
+        connect(ordering.get(), &StreamsOrderingHandler::StreamsChanged, this, &LiveRoom::ScreenChanged,
+                Qt::UniqueConnection);
+    }
+    try {
+        StreamRoom::AddStream(std::move(item));
+    } catch (const std::exception& error) {
+        LOG(Halvoren::Logger::Error, "LiveRoom", "Error adding stream: %s", error.what());
+        ShowErrorToast(QStringLiteral("Error adding stream to room"));
+    }
+}
+
+void LiveRoom::RemoveStream(const std::string& streamId)
+{
+    // The user's own camera stays for the whole session.
+    if (streamId == GetLocalParticipantStreamID())
+        return;
+    try {
+        StreamRoom::RemoveStream(streamId);
+    } catch (const std::exception& error) {
+        LOG(Halvoren::Logger::Error, "LiveRoom", "Error removing stream: %s", error.what());
+        ShowErrorToast(QStringLiteral("Error removing stream from room"));
+    }
+}
+
+void LiveRoom::BeforeStreamRemoved(const std::string& streamId)
+{
+    StreamRoom::BeforeStreamRemoved(streamId);
+    const auto item = GetStream(streamId);
+    if (!item)
+        return;
+    if (item->IsLocalParticipant() && pushToTalkHandler_)
+        pushToTalkHandler_->SetStream(nullptr);
+    if (item->IsPoppedOut())
+        item->SetPoppedOut(false);
+    // The queued pop-out change finds no stream any more: its window goes here.
+    RemoveStreamPopout(streamId);
+}
+
+void LiveRoom::OnStreamIsPublisherChanged(const std::string& streamId)
+{
+    StreamRoom::OnStreamIsPublisherChanged(streamId);
+    const auto item = GetStream(streamId);
+    if (!item) {
+        LOG(Halvoren::Logger::Warning, "LiveRoom", "No stream found on publisher state changed: %s", streamId.c_str());
+        return;
+    }
+    LOG(Halvoren::Logger::Debug, "LiveRoom", "Stream publisher state changed to %spublisher: %s",
+        item->IsPublisher() ? "" : "!", streamId.c_str());
+    if (item->IsParticipant())
+        Q_EMIT ParticipantListChanged();
+    else
+        Q_EMIT ContentStreamListChanged();
+    if (item->IsPublisher() && item->IsContentStream())
+        LockStreamToActiveSpeaker(streamId, false);
+}
+
+void LiveRoom::OnStreamVideoEnabledChanged(const std::string& streamId)
+{
+    StreamRoom::OnStreamVideoEnabledChanged(streamId);
+    streams_->FollowLocalCamera(streamId);
+}
+
+void LiveRoom::OnStreamMicEnabledChanged(const std::string& streamId)
+{
+    StreamRoom::OnStreamMicEnabledChanged(streamId);
+    streams_->FollowLocalMic(streamId);
+}
+
+void LiveRoom::SetMainStreamCameraEnabled(bool on)
+{
+    streams_->SetCameraEnabled(on);
+}
+
+void LiveRoom::SetMainStreamMicEnabled(bool on)
+{
+    streams_->SetMicEnabled(on);
+}
+
+void LiveRoom::SetMainStreamSpeakerEnabled(bool on)
+{
+    streams_->SetSpeakerEnabled(on);
+}
+
+bool LiveRoom::IsMainStreamCameraEnabled(bool ownOnly)
+{
+    return streams_->IsCameraEnabled(ownOnly);
+}
+
+bool LiveRoom::IsMainStreamMicEnabled(bool ownOnly)
+{
+    return streams_->IsMicEnabled(ownOnly);
+}
+
+bool LiveRoom::IsMainStreamSpeakerEnabled(bool ownOnly)
+{
+    return streams_->IsSpeakerEnabled(ownOnly);
+}
+
+void LiveRoom::OnStreamAdded(const std::shared_ptr<StreamItem>& item)
+{
+    StreamRoom::OnStreamAdded(item);
+    GetStageLayout()->OnStreamAdded(item);
+    if (item && item->GetID() == GetLocalParticipantStreamID()) {
+        BindDialogs();
+        dialogs_->GetMainDeviceStateController()->SetStream(item);
+        if (pushToTalkHandler_)
+            pushToTalkHandler_->SetStream(item);
+    }
+    // An own screen share gets its overlay.
+    if (item && GetLiveRoomView() && item->GetStreamDirection() != Halvoren::StreamDirection::Incoming &&
+        item->GetStreamType() == Halvoren::StreamType::Screenshare) {
+        const auto manager = Halvoren::VideoRoom::Instance()->GetOutgoingStreamManager();
+        const auto record = manager ? manager->GetStream(item->GetKey()) : nullptr;
+        if (const auto* settings = record ? dynamic_cast<const Halvoren::ScreenshareSettings*>(record->settings.get()) : nullptr)
+            CreateScreenshareOverlay(record->streamId, *settings);
+    }
+}
+
+void LiveRoom::OnStreamRemoved(const std::string& streamId)
+{
+    CloseScreenshareOverlay(streamId);
+    StreamRoom::OnStreamRemoved(streamId);
+    GetStageLayout()->OnStreamRemoved(streamId);
+    const auto deviceState = dialogs_->FindMainDeviceStateController();
+    if (deviceState && deviceState->GetStream() && streamId == GetLocalParticipantStreamID())
+        deviceState->SetStream(nullptr);
+}
+
+void LiveRoom::OnConnectionStatusUpdate(const std::string& streamId, bool hasConnectionIssues)
+{
+    streams_->OnConnectionStatusUpdate(streamId, hasConnectionIssues);
+}
+
+void LiveRoom::RestartInboundPeerConnection(const std::string& streamId,
+                                            const Halvoren::StreamComponentConfiguration& configuration)
+{
+    Halvoren::VideoRoom::Instance()->RestartInboundPeerConnection(streamId, configuration);
+}
+
+void LiveRoom::RenegotiateOutboundPeerConnection(const std::string& streamId)
+{
+    Halvoren::VideoRoom::Instance()->RenegotiateOutboundPeerConnection(streamId, false);
+}
+
+// The windows, and the strip and people panel beside the stage.
+
+void LiveRoom::CreateScreenshareOverlay(const std::string& streamId, const Halvoren::ScreenshareSettings& settings)
+{
+    const std::shared_ptr<LiveRoom> self = std::static_pointer_cast<LiveRoom>(weak_from_this().lock());
+    if (!self)
+        return;
+    windows_->CreateScreenshareOverlay(self, streamId, settings);
+}
+
+void LiveRoom::CloseScreenshareOverlay(const std::string& streamId)
+{
+    windows_->CloseScreenshareOverlay(streamId);
+}
+
+void LiveRoom::CloseAllScreenshareOverlays()
+{
+    windows_->CloseAllScreenshareOverlays();
+}
+
+std::shared_ptr<ScreenshareOverlayView> LiveRoom::GetScreenshareOverlay(const std::string& streamId) const
+{
+    return windows_->GetScreenshareOverlay(streamId);
+}
+
+std::shared_ptr<StreamWindow> LiveRoom::GetStreamWindow(const std::string& streamId) const
+{
+    return windows_->GetStreamWindow(streamId);
+}
+
+void LiveRoom::OnStreamIsPoppedOutChanged(const std::string& streamId)
+{
+    StreamRoom::OnStreamIsPoppedOutChanged(streamId);
+    const std::shared_ptr<StreamItem> item = GetStream(streamId);
+    if (!item || !item->IsPoppedOut()) {
+        RemoveStreamPopout(streamId);
+        return;
+    }
+    windows_->ShowStreamWindow(std::static_pointer_cast<LiveRoom>(shared_from_this()), streamId, item);
+}
+
+void LiveRoom::RemoveStreamPopout(std::string streamId)
+{
+    windows_->RemoveStreamWindow(std::move(streamId));
+}
+
+std::shared_ptr<ThumbnailsWindow> LiveRoom::GetThumbnailsWindow() const
+{
+    return windows_->GetThumbnailsWindow();
+}
+
+void LiveRoom::ShowDetachedThumbnailsView(ThumbnailsLayout layout, QSize attachedSize)
+{
+    AttachThumbnailsView();
+    windows_->ShowDetachedThumbnails(std::static_pointer_cast<LiveRoom>(shared_from_this()), layout, attachedSize,
+                                     mainWindow_.lock());
+}
+
+QRect LiveRoom::MainWindowToolBarArea(const QWindow& window)
+{
+    return LiveRoomWindows::MainWindowToolBarArea(window);
+}
+
+void LiveRoom::holdBackDetachedThumbnails(bool heldBack)
+{
+    windows_->HoldBackDetachedThumbnails(heldBack);
+}
+
+QPoint LiveRoom::DetachedThumbnailsOrigin(const QRect& available, QSize strip)
+{
+    return LiveRoomWindows::DetachedThumbnailsOrigin(available, strip);
+}
+
+void LiveRoom::AttachThumbnailsView()
+{
+    QuitDetachedThumbnailsView();
+    if (LiveRoomViewController* view = GetLiveRoomView()) {
+        view->SetThumbnailsHidden(false);
+        view->SetThumbnailsClosed(false);
+    }
+}
+
+void LiveRoom::QuitDetachedThumbnailsView()
+{
+    windows_->QuitDetachedThumbnails();
+}
+
+void LiveRoom::ShowDetachedThumbnailsView(ThumbnailsLayout layout)
+{
+    // Another layout for a window already shown: the new one takes the place the person gave the old.
+    const std::optional<QPoint> place = windows_->GetShownThumbnailsPosition();
+    QuitDetachedThumbnailsView();
+    LiveRoomViewController* view = GetLiveRoomView();
+    if (!view || mainWindow_.expired())
+        return;
+    GetStageLayout()->SetMainViewerLayout(MainViewerLayout::ActiveSpeaker);
+    const ThumbnailsController* strip = view->GetThumbnailsController();
+    const QSize size = strip ? QSize(qRound(strip->width()), qRound(strip->height())) : QSize(800, 300);
+    ShowDetachedThumbnailsView(layout, size.isEmpty() ? QSize(800, 300) : size);
+    if (place)
+        windows_->MoveDetachedThumbnails(*place);
+    if (GetStageLayout()->GetMainViewerLayout() != MainViewerLayout::Grid)
+        view->SetThumbnailsHidden(true);
+    view->SetThumbnailsClosed(false);
+}
+
+void LiveRoom::SetThumbnailsHidden(bool hidden, bool closed)
+{
+    if (closed)
+        QuitDetachedThumbnailsView();
+    LiveRoomViewController* view = GetLiveRoomView();
+    if (!view)
+        return;
+    // The grid is the stage itself: it stays.
+    const bool grid = GetStageLayout()->GetMainViewerLayout() == MainViewerLayout::Grid;
+    view->SetThumbnailsHidden(grid ? false : hidden);
+    view->SetThumbnailsClosed(grid ? false : closed);
+}
+
+void LiveRoom::ToggleParticipantList()
+{
+    if (LiveRoomViewController* view = GetLiveRoomView())
+        ToggleParticipantList(!view->IsParticipantListOpened());
+}
+
+void LiveRoom::ToggleParticipantList(bool open)
+{
+    LiveRoomViewController* view = GetLiveRoomView();
+    if (view && view->IsParticipantListOpened() != open)
+        view->SetParticipantListOpened(open);
 }

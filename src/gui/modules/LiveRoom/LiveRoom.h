@@ -15,6 +15,7 @@
 
 #include "ItemIncubation.h"
 #include "audio/AudioPlaybackDeviceManager.h"
+#include "modules/LiveRoom/LiveRoomScreenHost.h"
 #include "modules/Room/CapturePreviewTarget.h"
 #include "modules/Room/LiveSession.h"
 #include "modules/Room/MainViewerLayoutController.h"
@@ -26,7 +27,11 @@ class ScreenCapturePreview;
 class ScreenshareSettings;
 struct StreamComponentConfiguration;
 } // namespace Halvoren
+class LiveRoomScreens;
+class LiveRoomStage;
+class LiveRoomStreams;
 class LiveRoomViewController;
+class LiveRoomWindows;
 class QQuickItem;
 class RoomAccess;
 class RoomDialogs;
@@ -47,8 +52,11 @@ class ThumbnailsWindow;
 // signals and the viewer order, shows the lobby and the live room screen in the main window and calls
 // the window back when the connection completes, the room is missing or the user is kicked. Its dialogs
 // have an owner of their own (RoomDialogs), which it makes and hands to its screen's tool bar and top
-// menu.
-class LiveRoom : public LiveSession, public CapturePreviewTarget {
+// menu. Its parts are classes of their own, which it owns and calls: the stage (LiveRoomStage), the
+// screens (LiveRoomScreens), the stream switches (LiveRoomStreams) and the windows (LiveRoomWindows);
+// the live room screen reaches back only through LiveRoomScreenHost. GUI thread, but where a member
+// says otherwise.
+class LiveRoom : public LiveSession, public CapturePreviewTarget, public LiveRoomScreenHost {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("the main window makes the live room")
@@ -81,7 +89,7 @@ public:
     LobbyController* GetLobbyView() const;
     // The room's dialogs, the same for the room's life.
     std::shared_ptr<RoomDialogRequests> GetDialogs() override;
-    std::shared_ptr<RoomDialogs> GetRoomDialogs();
+    std::shared_ptr<RoomDialogs> GetRoomDialogs() override;
     // Any thread: the settings now shown, whose preview the next capture's frames are for.
     std::shared_ptr<MainDeviceSettingsController> GetPreviewTarget() const override;
     LiveRoomViewController* GetLiveRoomView() const;
@@ -104,14 +112,14 @@ public:
     std::string GetPrimaryStreamID() const override;
     // The stage's controller: the live-room screen's own once the screen took it over, until then the
     // one the session starts with (what decides while no screen is shown).
-    MainViewerLayoutController* GetStageLayout() { return viewStageLayout_ ? viewStageLayout_.data() : &stageLayout_; }
+    MainViewerLayoutController* GetStageLayout() override;
     // The screen's controller takes over the stage: the layout, count and lock so far, and, once the
     // connection completed, the room, the streams and a first choice, so nothing is left empty.
-    void AdoptStageLayout(MainViewerLayoutController* layout);
+    void AdoptStageLayout(MainViewerLayoutController* layout) override;
 
     void RoomDoesNotExist() override;
     QString GetRoomNameText() const { return QString::fromStdString(GetRoomName()); }
-    QStringList GetStreamLines();
+    QStringList GetStreamLines() override;
     // Trouble on a stream restarts its connection: the local camera's by renegotiating, any other's by
     // subscribing again with the switches it has.
     void OnConnectionStatusUpdate(const std::string& streamId, bool hasConnectionIssues) override;
@@ -175,7 +183,7 @@ public:
     void ToggleParticipantList() override;
     // Opens or closes the people panel (nothing when it is so already).
     void ToggleParticipantList(bool open) override;
-    std::shared_ptr<ThumbnailsWindow> GetThumbnailsWindow() const { return thumbnailsWindow_; }
+    std::shared_ptr<ThumbnailsWindow> GetThumbnailsWindow() const;
     // A modal of the main window (the layout options) must not lie under the detached window, which
     // stays on top: held back, the window hides, and shows again once released.
     Q_INVOKABLE void holdBackDetachedThumbnails(bool heldBack);
@@ -212,34 +220,15 @@ protected:
 private:
     // The dialogs are of this session (it is not known to itself while it is made).
     void BindDialogs();
-    // Relays the controller's announcements as the room's, keeping the copies of the IDs.
-    void FollowStageLayout(MainViewerLayoutController* layout);
-    // Gives the controller the room and the streams, takes the lock (when any) and lets it choose.
-    void StartStageLayout(MainViewerLayoutController& stage, const std::string& locked);
 
-    MainViewerLayoutController stageLayout_;
-    QPointer<MainViewerLayoutController> viewStageLayout_;
-    // The connection completed: the stage's controller has the room.
-    bool stageStarted_ = false;
-    // Copies of the controller's IDs, for readers on other threads (the screen's controller goes with it).
-    mutable std::mutex stageIdsMutex_;
-    std::string activeSpeakerId_;
-    std::string primaryStreamId_;
+    // First made, last gone: the stage's controller outlives the screens and windows that follow it.
+    const std::unique_ptr<LiveRoomStage> stage_;
     std::weak_ptr<MainWindowServices> mainWindow_;
-    QPointer<LobbyController> lobbyView_;
-    QMetaObject::Connection enterWhenReady_;
     // Made with the room, never replaced: the capture thread reads the preview target through it.
     const std::shared_ptr<RoomDialogs> dialogs_;
-    QPointer<LiveRoomViewController> liveRoomView_;
-    // The live room screen, made while the lobby shows and the room connects; taken when it is shown.
-    std::unique_ptr<GUI::ItemIncubation> preparedLiveRoomView_;
-    std::map<std::string, std::shared_ptr<StreamWindow>> streamWindows_;
-    std::map<std::string, std::shared_ptr<ScreenshareOverlayView>> screenshareOverlays_;
-    std::shared_ptr<ThumbnailsWindow> thumbnailsWindow_;
-    bool detachedThumbnailsHeldBack_ = false;
-    bool mainStreamCameraEnabled_ = true;
-    bool mainStreamMicEnabled_ = true;
-    bool mainStreamSpeakerEnabled_ = true;
+    const std::unique_ptr<LiveRoomScreens> screens_;
+    const std::unique_ptr<LiveRoomWindows> windows_;
+    const std::unique_ptr<LiveRoomStreams> streams_;
 
     // The routes the room asks before its items; the room holds itself while a frame passes them.
     const std::unique_ptr<SourcePreviewRegistry> sourcePreviews_;

@@ -1,47 +1,37 @@
-// The live room's screens in the main window: the lobby (and entering from it once the room is
-// ready), the live room screen made ahead and then shown with push-to-talk, and the least screen's
-// stream lines. GUI thread.
-#include "modules/LiveRoom/LiveRoom.h"
+#include "modules/LiveRoom/LiveRoomScreens.h"
 
-#include <QElapsedTimer>
-#include <optional>
 #include <utility>
 
-#include "ItemIncubation.h"
 #include "QmlItems.h"
 #include "modules/LiveRoom/LiveRoomViewController.h"
-#include "config/Configuration.h"
-#include "log/Logger.h"
-#include "config/ConfigurationKeys.h"
 #include "modules/LobbyView/LobbyController.h"
 
-#include "modules/PushToTalkWarning/PushToTalkWarningController.h"
-#include "modules/Room/PushToTalkHandler.h"
 #include "modules/Room/StreamItem.h"
+#include "modules/Room/StreamRoom.h"
 #include "modules/Room/StreamsOrderingHandler.h"
 
 #include "MainWindowServices.h"
 #include "modules/RoomDialogs/RoomDialogs.h"
-#include "windows/VulkanWindow/VulkanWindow.h"
 
-void LiveRoom::CreateLobbyView(const std::weak_ptr<MainWindowServices>& window, bool enterWhenReady,
-                               const std::optional<Halvoren::AudioPlaybackSettings>& playback)
+LiveRoomScreens::LiveRoomScreens(StreamRoom& room, RoomDialogs& dialogs, QObject* parent)
+    : QObject(parent), room_(room), dialogs_(dialogs)
 {
-    mainWindow_ = window;
-    dialogs_->SetWindow(window);
-    BindDialogs();
-    SetUserEmail(Halvoren::Configuration::GetPropertyString("email", ""));
-    SetUserDisplayName(Halvoren::Configuration::GetPropertyString("displayName", ""));
+}
+
+void LiveRoomScreens::CreateLobbyView(const std::weak_ptr<MainWindowServices>& window, bool enterWhenReady,
+                                      const std::optional<Halvoren::AudioPlaybackSettings>& playback,
+                                      const std::shared_ptr<LiveRoom>& session)
+{
     GUI::DropItem(lobbyView_);
-    dialogs_->CreateMainDeviceSettingsController(false, playback);
+    dialogs_.CreateMainDeviceSettingsController(false, playback);
     InitLobbyView(LobbyController::Create(window), enterWhenReady);
     // The live room screen is made meanwhile, a slice at a time, so that it is ready when the
     // connection completes instead of being made only then.
     if (!liveRoomView_ && !preparedLiveRoomView_)
-        preparedLiveRoomView_ = LiveRoomViewController::Prepare(window, std::static_pointer_cast<LiveRoom>(shared_from_this()));
+        preparedLiveRoomView_ = LiveRoomViewController::Prepare(window, session);
 }
 
-void LiveRoom::InitLobbyView(LobbyController* lobby, bool enterWhenReady)
+void LiveRoomScreens::InitLobbyView(LobbyController* lobby, bool enterWhenReady)
 {
     lobbyView_ = lobby;
     if (!lobby)
@@ -49,7 +39,7 @@ void LiveRoom::InitLobbyView(LobbyController* lobby, bool enterWhenReady)
     lobby->Init();
     if (!enterWhenReady)
         return;
-    if (IsInitialized()) {
+    if (room_.IsInitialized()) {
         lobby->requestEnterRoom();
         return;
     }
@@ -57,7 +47,7 @@ void LiveRoom::InitLobbyView(LobbyController* lobby, bool enterWhenReady)
     // Once: a later InitCompleted (a room started again) asks nothing more.
     disconnect(enterWhenReady_);
     enterWhenReady_ = connect(
-        this, &StreamRoom::InitCompleted, this,
+        &room_, &StreamRoom::InitCompleted, this,
         [this] {
             disconnect(enterWhenReady_);
             if (lobbyView_)
@@ -66,83 +56,72 @@ void LiveRoom::InitLobbyView(LobbyController* lobby, bool enterWhenReady)
         Qt::QueuedConnection);
 }
 
-void LiveRoom::FollowStart(const QFuture<void>& start)
+void LiveRoomScreens::FollowStart(const QFuture<void>& start)
 {
     if (lobbyView_)
         lobbyView_->FollowStart(start);
 }
 
-LobbyController* LiveRoom::GetLobbyView() const
-{
-    return lobbyView_;
-}
-
-LiveRoomViewController* LiveRoom::GetLiveRoomView() const
-{
-    return liveRoomView_;
-}
-
-void LiveRoom::DeleteLobbyView()
+void LiveRoomScreens::DeleteLobbyView()
 {
     GUI::DropItem(lobbyView_);
     lobbyView_.clear();
 }
 
-void LiveRoom::CreateLiveRoomView(const std::weak_ptr<MainWindowServices>& window)
+void LiveRoomScreens::ShowLiveRoomView(const std::weak_ptr<MainWindowServices>& window,
+                                       const std::shared_ptr<LiveRoom>& session)
 {
-    mainWindow_ = window;
-    dialogs_->SetWindow(window);
-    BindDialogs();
     GUI::DropItem(liveRoomView_);
     // Received video and sound stay off from the connection's start until the room is shown. Pictures
     // come first, while the screen is put up unseen: by the entry fade's start its tiles hold them, and
     // its first frame shows them rather than its second.
-    SetRoomVideoDisabled(false);
-    liveRoomView_ = LiveRoomViewController::Create(window, std::static_pointer_cast<LiveRoom>(shared_from_this()),
-                                                   std::move(preparedLiveRoomView_));
-    dialogs_->SetView(liveRoomView_);
-    QElapsedTimer afterScreen;
-    afterScreen.start();
-    // Push-to-talk reads its key when made; the reminder of the key is offered in conference rooms only.
-    pushToTalkHandler_ = std::make_unique<PushToTalkHandler>([window]() -> QQuickItem* {
-        const auto main = window.lock();
-        return main ? main->GetWindow()->GetActiveFocusItem() : nullptr;
-    });
-    if (const auto own = GetLocalParticipantStream())
-        pushToTalkHandler_->SetStream(own);
-    const std::string key = Halvoren::Configuration::GetPropertyString(Halvoren::Configuration::PushToTalkConfigKey, {});
-    if (!key.empty() && GetRoomMode() == RoomMode::Conference)
-        PushToTalkWarningController::Create(window.lock(), key);
-    const qint64 pushToTalkMs = afterScreen.restart();
-    SetRoomAudioDisabled(false);
-    LOG(Halvoren::Logger::Debug, "LiveRoom", "After the live room screen: push-to-talk %lld ms, sound on %lld ms", pushToTalkMs,
-        afterScreen.elapsed());
+    room_.SetRoomVideoDisabled(false);
+    liveRoomView_ = LiveRoomViewController::Create(window, session, std::move(preparedLiveRoomView_));
+    dialogs_.SetView(liveRoomView_);
 }
 
-void LiveRoom::DropPreparedLiveRoomView()
+void LiveRoomScreens::DropLiveRoomView()
+{
+    GUI::DropItem(liveRoomView_);
+    liveRoomView_.clear();
+}
+
+void LiveRoomScreens::DropScreens()
+{
+    GUI::DropItem(lobbyView_);
+    GUI::DropItem(liveRoomView_);
+}
+
+void LiveRoomScreens::DropPreparedLiveRoomView()
 {
     preparedLiveRoomView_.reset();
 }
 
-bool LiveRoom::IsLiveRoomViewMadeAhead() const
+void LiveRoomScreens::FinishPreparedLiveRoomView()
+{
+    if (preparedLiveRoomView_)
+        preparedLiveRoomView_->Finish();
+}
+
+bool LiveRoomScreens::IsLiveRoomViewMadeAhead() const
 {
     return preparedLiveRoomView_ && preparedLiveRoomView_->IsDone();
 }
 
-QStringList LiveRoom::GetStreamLines()
+QStringList LiveRoomScreens::GetStreamLines() const
 {
     std::vector<std::string> order;
-    if (const auto ordering = GetStreamsOrderingHandler()) {
+    if (const auto ordering = room_.GetStreamsOrderingHandler()) {
         for (const auto& entry : ordering->GetOrderedStreams()) {
             order.push_back(entry.streamId);
         }
     }
     QStringList lines;
     for (const auto& id : order) {
-        if (const auto item = GetStream(id)) {
+        if (const auto item = room_.GetStream(id)) {
             // Others' names are shown as plain text by the screen.
             lines.append(item->GetName() + QStringLiteral(" \u2014 ")
-                         + QString::fromStdString(GetDisplayNameOfStreamOwner(id)));
+                         + QString::fromStdString(room_.GetDisplayNameOfStreamOwner(id)));
         }
     }
     return lines;

@@ -1,22 +1,15 @@
-// The live room's stage: the layout controller it follows (the session's own, then the screen's),
-// the copies of its choices for other threads, and a play bar's full screen. GUI thread, but for the
-// two ID getters, which any thread may call.
-#include "modules/LiveRoom/LiveRoom.h"
+#include "modules/LiveRoom/LiveRoomStage.h"
 
-#include <mutex>
-
-#include <QMetaObject>
-
-#include "modules/LiveRoom/LiveRoomViewController.h"
-#include "modules/PlayBar/PlayBarController.h"
-#include "modules/Stream/StreamController.h"
-#include "modules/Thumbnails/ThumbnailsController.h"
-
+#include "modules/Room/StreamItem.h"
+#include "modules/Room/StreamRoom.h"
 #include "modules/Room/StreamsOrderingHandler.h"
 
-#include "MainWindowServices.h"
+LiveRoomStage::LiveRoomStage(StreamRoom& room, QObject* parent) : QObject(parent), room_(room)
+{
+    Follow(&stageLayout_);
+}
 
-void LiveRoom::FollowStageLayout(MainViewerLayoutController* layout)
+void LiveRoomStage::Follow(MainViewerLayoutController* layout)
 {
     connect(layout, &MainViewerLayoutController::ActiveSpeakerChanged, this,
             [this](const std::string& speaker, const std::string& previous) {
@@ -36,25 +29,25 @@ void LiveRoom::FollowStageLayout(MainViewerLayoutController* layout)
             });
 }
 
-std::string LiveRoom::GetActiveSpeakerID() const
+std::string LiveRoomStage::GetActiveSpeakerID() const
 {
     std::lock_guard lock(stageIdsMutex_);
     return activeSpeakerId_;
 }
 
-std::string LiveRoom::GetPrimaryStreamID() const
+std::string LiveRoomStage::GetPrimaryStreamID() const
 {
     std::lock_guard lock(stageIdsMutex_);
     return primaryStreamId_;
 }
 
-void LiveRoom::StartStageLayout(MainViewerLayoutController& stage, const std::string& locked)
+void LiveRoomStage::StartLayout(MainViewerLayoutController& stage, const std::string& locked)
 {
-    stage.Init(shared_from_this());
-    if (const auto ordering = GetStreamsOrderingHandler())
+    stage.Init(room_.shared_from_this());
+    if (const auto ordering = room_.GetStreamsOrderingHandler())
         ordering->SetMainViewerLayoutController(&stage);
     // Content already shown when the stage starts takes it, as content that joins later does.
-    for (const auto& item : GetStreams())
+    for (const auto& item : room_.GetStreams())
         stage.OnStreamAdded(item);
     if (!locked.empty())
         stage.LockStreamToActiveSpeaker(locked, false, false);
@@ -62,9 +55,15 @@ void LiveRoom::StartStageLayout(MainViewerLayoutController& stage, const std::st
     stage.UpdateActiveSpeakerState();
 }
 
-void LiveRoom::AdoptStageLayout(MainViewerLayoutController* layout)
+void LiveRoomStage::Start()
 {
-    MainViewerLayoutController* previous = GetStageLayout();
+    stageStarted_ = true;
+    StartLayout(*GetLayout(), {});
+}
+
+void LiveRoomStage::Adopt(MainViewerLayoutController* layout)
+{
+    MainViewerLayoutController* previous = GetLayout();
     if (!layout || layout == previous)
         return;
     // Carried over as they stand, not stored again as the user's choice.
@@ -74,44 +73,34 @@ void LiveRoom::AdoptStageLayout(MainViewerLayoutController* layout)
     disconnect(previous, nullptr, this, nullptr);
     previous->Stop();
     viewStageLayout_ = layout;
-    FollowStageLayout(layout);
+    Follow(layout);
     // Gone with its screen: the session's own decides again, from the room as it is then.
     connect(layout, &QObject::destroyed, this, [this] {
         if (viewStageLayout_)
             return;
         stageLayout_.Stop();
         disconnect(&stageLayout_, nullptr, this, nullptr);
-        FollowStageLayout(&stageLayout_);
+        Follow(&stageLayout_);
         if (stageStarted_)
-            StartStageLayout(stageLayout_, {});
-        Q_EMIT StageLayoutChanged();
+            StartLayout(stageLayout_, {});
+        Q_EMIT LayoutChanged();
     });
     if (stageStarted_)
-        StartStageLayout(*layout, locked);
-    Q_EMIT StageLayoutChanged();
+        StartLayout(*layout, locked);
+    Q_EMIT LayoutChanged();
 }
 
-void LiveRoom::SetWindowFullScreen(bool fullScreen)
+void LiveRoomStage::StopAdopted()
 {
-    if (const auto window = mainWindow_.lock())
-        window->SetFullScreen(fullScreen);
+    if (viewStageLayout_)
+        viewStageLayout_->Stop();
 }
 
-void LiveRoom::SetFullScreenPlaybackMode(const std::string& streamId, bool fullScreen)
+void LiveRoomStage::Stop()
 {
-    // In a grid the stream has no stage to fill: it takes one.
-    if (fullScreen && !streamId.empty() && !GetStageLayout()->IsActiveSpeakerLayout()) {
-        GetStageLayout()->SetMainViewerLayout(MainViewerLayout::ActiveSpeaker);
-        GetStageLayout()->LockStreamToActiveSpeaker(streamId, false, true);
-    }
-    if (liveRoomView_) {
-        // The tile whose bar went full screen leaves it too, whichever bar ended it.
-        const ThumbnailsController* strip = liveRoomView_->GetThumbnailsController();
-        StreamController* tile = !fullScreen && !streamId.empty() && strip ? strip->GetStreamController(streamId) : nullptr;
-        if (PlayBarController* bar = tile ? tile->GetPlayBarController() : nullptr)
-            bar->SetFullScreen(false);
-        liveRoomView_->SetPlayBarFullScreenMode(fullScreen);
-    }
-    QMetaObject::invokeMethod(
-        this, [this, fullScreen] { SetWindowFullScreen(fullScreen); }, Qt::QueuedConnection);
+    stageLayout_.Stop();
+    stageStarted_ = false;
+    std::lock_guard lock(stageIdsMutex_);
+    activeSpeakerId_.clear();
+    primaryStreamId_.clear();
 }

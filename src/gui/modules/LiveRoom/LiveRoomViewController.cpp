@@ -168,6 +168,8 @@ bool LiveRoomViewController::Wire(const std::weak_ptr<MainWindowServices>& windo
         return initialised;
     if (liveRoom != room.get())
         GiveRoom(window, room.get());
+    // What the screen asks of its room beyond the room model.
+    LiveRoomScreenHost& host = *room;
     // A screen without one of its parts would stay silent where that part should be: it takes nothing
     // of the room, neither streams nor the stage's choices.
     const auto access = room->GetRoomAccess();
@@ -187,7 +189,7 @@ bool LiveRoomViewController::Wire(const std::weak_ptr<MainWindowServices>& windo
         const auto done = [&](const char* step) { steps << QStringLiteral("%1 %2").arg(QLatin1String(step)).arg(lap.restart()); };
         // The screen's own stage controller decides from now on.
         if (auto* stageLayout = created->findChild<MainViewerLayoutController*>(QStringLiteral("mainViewerLayoutController")))
-            room->AdoptStageLayout(stageLayout);
+            host.AdoptStageLayout(stageLayout);
         if (auto* tiles = created->findChild<ThumbnailsController*>(QStringLiteral("thumbnailsController")))
             tiles->Bind(room, GUI::WindowOf(main));
         done("tiles");
@@ -201,8 +203,8 @@ bool LiveRoomViewController::Wire(const std::weak_ptr<MainWindowServices>& windo
         if (created->toolBar) {
             created->toolBar->SetMainWindow(window);
             created->toolBar->SetLiveRoom(room);
-            created->toolBar->SetDialogs(room->GetRoomDialogs());
-            created->toolBar->SetMainViewerLayoutController(room->GetStageLayout());
+            created->toolBar->SetDialogs(host.GetRoomDialogs());
+            created->toolBar->SetMainViewerLayoutController(host.GetStageLayout());
             // Connected only now, with the screen whole: a screen made ahead sets its panels up while
             // its bar is not made yet.
             connect(created, &LiveRoomViewController::chatOpenedChanged, created->toolBar, [created] {
@@ -214,7 +216,7 @@ bool LiveRoomViewController::Wire(const std::weak_ptr<MainWindowServices>& windo
         }
         done("tool bar");
         // After the bar: a strip the room starts without is shown off on its buttons too.
-        created->SeedStage(*room->GetStageLayout(), room->GetRoomOptions());
+        created->SeedStage(*host.GetStageLayout(), room->GetRoomOptions());
         done("stage seed");
         // The remote application's loading banner shows in this room's window.
         RemoteAppLoadingNotificationHandler::GetInstance()->SetMainWindow(window);
@@ -292,7 +294,8 @@ void LiveRoomViewController::BindTopMenu(const std::shared_ptr<LiveRoom>& room)
     }
     menu->SetMainWindow(window);
     menu->SetLiveRoom(room);
-    menu->SetDialogs(room->GetRoomDialogs());
+    LiveRoomScreenHost& host = *room;
+    menu->SetDialogs(host.GetRoomDialogs());
     // The connection menu shows the own camera's connection, whichever stream that is now.
     const std::weak_ptr<LiveRoom> weak = room;
     const auto follow = [menu, weak] {
@@ -398,7 +401,7 @@ void LiveRoomViewController::NoteStreamCount()
 {
     if (!liveRoom)
         return;
-    const int count = static_cast<int>(liveRoom->GetStreamLines().size());
+    const int count = static_cast<int>(Host()->GetStreamLines().size());
     if (count != shownStreams) {
         shownStreams = count;
         LOG(Halvoren::Logger::Info, "LiveRoom", "Live room screen lists %d streams", count);
@@ -513,7 +516,7 @@ void LiveRoomViewController::SetThumbnailsHidden(bool hidden)
     auto* strip = findChild<ThumbnailsController*>(QStringLiteral("thumbnailsController"));
     if (!strip)
         return;
-    const bool refused = hidden && liveRoom && !liveRoom->GetStageLayout()->IsActiveSpeakerLayout();
+    const bool refused = hidden && liveRoom && !Host()->GetStageLayout()->IsActiveSpeakerLayout();
     if (strip->IsThumbnailsHidden() != hidden && !refused) {
         strip->SetThumbnailsHidden(hidden);
         if (!hidden)
@@ -528,7 +531,7 @@ void LiveRoomViewController::SetThumbnailsClosed(bool closed)
     auto* strip = findChild<ThumbnailsController*>(QStringLiteral("thumbnailsController"));
     if (!strip)
         return;
-    if (!(closed && liveRoom && !liveRoom->GetStageLayout()->IsActiveSpeakerLayout()))
+    if (!(closed && liveRoom && !Host()->GetStageLayout()->IsActiveSpeakerLayout()))
         strip->SetCanReceiveFrames(!closed);
     if (toolBar)
         toolBar->SetIsThumbnailsClosed(!strip->CanReceiveFrames());
@@ -584,30 +587,30 @@ void LiveRoomViewController::SetMainViewerLayout(MainViewerLayout layout)
 {
     if (!liveRoom)
         return;
-    liveRoom->GetStageLayout()->SetMainViewerLayout(layout);
+    Host()->GetStageLayout()->SetMainViewerLayout(layout);
     if (layout != MainViewerLayout::ActiveSpeaker)
-        liveRoom->QuitDetachedThumbnailsView();
+        Host()->QuitDetachedThumbnailsView();
 }
 
 MainViewerLayout LiveRoomViewController::GetMainViewerLayout() const
 {
-    return liveRoom ? liveRoom->GetStageLayout()->GetMainViewerLayout() : MainViewerLayout::ActiveSpeaker;
+    return liveRoom ? Host()->GetStageLayout()->GetMainViewerLayout() : MainViewerLayout::ActiveSpeaker;
 }
 
 void LiveRoomViewController::LockStreamToActiveSpeaker(const std::string& streamId, bool toggle)
 {
     if (liveRoom)
-        liveRoom->GetStageLayout()->LockStreamToActiveSpeaker(streamId, toggle, true);
+        Host()->GetStageLayout()->LockStreamToActiveSpeaker(streamId, toggle, true);
 }
 
 std::string LiveRoomViewController::GetActiveSpeakerID() const
 {
-    return liveRoom ? liveRoom->GetStageLayout()->GetActiveSpeakerID() : std::string();
+    return liveRoom ? Host()->GetStageLayout()->GetActiveSpeakerID() : std::string();
 }
 
 std::string LiveRoomViewController::GetPrimaryStreamID() const
 {
-    return liveRoom ? liveRoom->GetStageLayout()->GetPrimaryStreamID() : std::string();
+    return liveRoom ? Host()->GetStageLayout()->GetPrimaryStreamID() : std::string();
 }
 
 void LiveRoomViewController::OnActiveSpeakerChanged(const std::string&, const std::string&) {}
@@ -684,7 +687,7 @@ void LiveRoomViewController::FollowPrimaryStream(const std::shared_ptr<StreamRoo
             [this, bar](bool fullScreen) {
                 const std::shared_ptr<StreamItem> shown = bar->GetActiveStream();
                 if (liveRoom)
-                    liveRoom->SetFullScreenPlaybackMode(shown ? shown->GetKey() : std::string(), fullScreen);
+                    Host()->SetFullScreenPlaybackMode(shown ? shown->GetKey() : std::string(), fullScreen);
             },
             Qt::QueuedConnection));
     }

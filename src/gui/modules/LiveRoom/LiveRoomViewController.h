@@ -26,7 +26,8 @@ class ToolBarController;
 class WatermarkOverlayController;
 
 // The live room screen's item: hands its document the room it shows and the way out. The room is
-// held by a guarded pointer, so a document outliving the room reads null. GUI thread only.
+// held by a guarded pointer, so a document outliving the room reads null. The room makes and calls the
+// screen; the screen asks the room only through LiveRoomScreenHost and the room model. GUI thread only.
 class LiveRoomViewController : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -172,6 +173,8 @@ private:
 
     void UpdateStage();
     void InvokeOnToolBar(const char* function);
+    // The room shown, as its screen's host; null once the room has gone.
+    LiveRoomScreenHost* Host() const { return liveRoom.data(); }
 
     std::weak_ptr<MainWindowServices> window;
     std::weak_ptr<StreamRoom> stageRoom;

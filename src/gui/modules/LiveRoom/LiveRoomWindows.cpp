@@ -1,19 +1,13 @@
-// The live room's windows: the overlays over own screen shares, popped-out streams, the detached
-// thumbnails and the strip and people panel beside the stage. GUI thread; closing an overlay may be
-// asked from any thread and runs on the room's.
-#include "modules/LiveRoom/LiveRoom.h"
+#include "modules/LiveRoom/LiveRoomWindows.h"
 
 #include <cmath>
-#include <optional>
 #include <utility>
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QThread>
 
-#include "modules/LiveRoom/LiveRoomViewController.h"
-#include "modules/Thumbnails/ThumbnailsController.h"
-
+#include "modules/Room/LiveSession.h"
 #include "modules/Room/StreamItem.h"
 #include "capture/StreamSettings.h"
 #include "windows/ScreenshareOverlay/ScreenshareOverlayView.h"
@@ -23,20 +17,20 @@
 #include "windows/StreamWindow/StreamWindow.h"
 #include "windows/ThumbnailsWindow/ThumbnailsWindow.h"
 
-void LiveRoom::CreateScreenshareOverlay(const std::string& streamId, const Halvoren::ScreenshareSettings& settings)
+LiveRoomWindows::LiveRoomWindows(QObject* parent) : QObject(parent) {}
+
+void LiveRoomWindows::CreateScreenshareOverlay(const std::weak_ptr<LiveSession>& session, const std::string& streamId,
+                                               const Halvoren::ScreenshareSettings& settings)
 {
-    const std::shared_ptr<LiveRoom> self = std::static_pointer_cast<LiveRoom>(weak_from_this().lock());
-    if (!self)
-        return;
     const auto kind = settings.params.sourceType == Halvoren::Stream::kScreenshareSourceWindow
                           ? Halvoren::Stream::kScreenshareSourceWindow
                           : Halvoren::Stream::kScreenshareSourceScreen;
-    auto overlay = ScreenshareOverlayView::Create(streamId, self, kind, settings.params.video.sourceID);
+    auto overlay = ScreenshareOverlayView::Create(streamId, session, kind, settings.params.video.sourceID);
     if (auto previous = std::exchange(screenshareOverlays_[streamId], std::move(overlay)))
         previous->close();
 }
 
-void LiveRoom::CloseScreenshareOverlay(const std::string& streamId)
+void LiveRoomWindows::CloseScreenshareOverlay(const std::string& streamId)
 {
     QMetaObject::invokeMethod(this, [this, streamId] {
         const auto it = screenshareOverlays_.find(streamId);
@@ -48,7 +42,7 @@ void LiveRoom::CloseScreenshareOverlay(const std::string& streamId)
     }, QThread::currentThread() == thread() ? Qt::DirectConnection : Qt::QueuedConnection);
 }
 
-void LiveRoom::CloseAllScreenshareOverlays()
+void LiveRoomWindows::CloseAllScreenshareOverlays()
 {
     QMetaObject::invokeMethod(this, [this] {
         for (auto& [id, overlay] : std::exchange(screenshareOverlays_, {}))
@@ -56,27 +50,22 @@ void LiveRoom::CloseAllScreenshareOverlays()
     }, QThread::currentThread() == thread() ? Qt::DirectConnection : Qt::QueuedConnection);
 }
 
-std::shared_ptr<ScreenshareOverlayView> LiveRoom::GetScreenshareOverlay(const std::string& streamId) const
+std::shared_ptr<ScreenshareOverlayView> LiveRoomWindows::GetScreenshareOverlay(const std::string& streamId) const
 {
     const auto it = screenshareOverlays_.find(streamId);
     return it == screenshareOverlays_.end() ? nullptr : it->second;
 }
 
-std::shared_ptr<StreamWindow> LiveRoom::GetStreamWindow(const std::string& streamId) const
+std::shared_ptr<StreamWindow> LiveRoomWindows::GetStreamWindow(const std::string& streamId) const
 {
     const auto found = streamWindows_.find(streamId);
     return found == streamWindows_.end() ? nullptr : found->second;
 }
 
-void LiveRoom::OnStreamIsPoppedOutChanged(const std::string& streamId)
+void LiveRoomWindows::ShowStreamWindow(const std::weak_ptr<LiveSession>& session, const std::string& streamId,
+                                       const std::shared_ptr<StreamItem>& item)
 {
-    StreamRoom::OnStreamIsPoppedOutChanged(streamId);
-    const std::shared_ptr<StreamItem> item = GetStream(streamId);
-    if (!item || !item->IsPoppedOut()) {
-        RemoveStreamPopout(streamId);
-        return;
-    }
-    auto window = StreamWindow::Create(std::static_pointer_cast<LiveRoom>(shared_from_this()));
+    auto window = StreamWindow::Create(session);
     window->SetContent(item);
     window->Show();
     // A window the stream had already goes: its replacement shows the same stream.
@@ -88,7 +77,7 @@ void LiveRoom::OnStreamIsPoppedOutChanged(const std::string& streamId)
     }
 }
 
-void LiveRoom::RemoveStreamPopout(std::string streamId)
+void LiveRoomWindows::RemoveStreamWindow(std::string streamId)
 {
     QMetaObject::invokeMethod(
         this,
@@ -103,25 +92,28 @@ void LiveRoom::RemoveStreamPopout(std::string streamId)
         Qt::QueuedConnection);
 }
 
-void LiveRoom::ShowDetachedThumbnailsView(ThumbnailsLayout layout, QSize attachedSize)
+void LiveRoomWindows::HideStreamWindows()
 {
-    AttachThumbnailsView();
-    thumbnailsWindow_ = ThumbnailsWindow::Create(std::static_pointer_cast<LiveRoom>(shared_from_this()), layout);
-    QScreen* screen = nullptr;
-    if (const auto window = mainWindow_.lock())
-        screen = window->GetWindow()->screen();
+    for (auto& [id, window] : std::exchange(streamWindows_, {}))
+        window->hide();
+}
+
+void LiveRoomWindows::ShowDetachedThumbnails(const std::weak_ptr<LiveSession>& session, ThumbnailsLayout layout,
+                                             QSize size, const std::shared_ptr<MainWindowServices>& mainWindow)
+{
+    thumbnailsWindow_ = ThumbnailsWindow::Create(session, layout);
+    QScreen* screen = mainWindow ? mainWindow->GetWindow()->screen() : nullptr;
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     if (screen)
-        thumbnailsWindow_->setGeometry(
-            QRect(DetachedThumbnailsOrigin(screen->availableGeometry(), attachedSize), attachedSize));
-    if (const auto window = mainWindow_.lock())
-        thumbnailsWindow_->SetKeptClear(MainWindowToolBarArea(*window->GetWindow()));
+        thumbnailsWindow_->setGeometry(QRect(DetachedThumbnailsOrigin(screen->availableGeometry(), size), size));
+    if (mainWindow)
+        thumbnailsWindow_->SetKeptClear(MainWindowToolBarArea(*mainWindow->GetWindow()));
     if (!detachedThumbnailsHeldBack_)
         thumbnailsWindow_->Show();
 }
 
-QRect LiveRoom::MainWindowToolBarArea(const QWindow& window)
+QRect LiveRoomWindows::MainWindowToolBarArea(const QWindow& window)
 {
     // The tool bar's row along the bottom of the room screen, in screen coordinates.
     constexpr int kToolBarHeight = 100;
@@ -129,7 +121,7 @@ QRect LiveRoom::MainWindowToolBarArea(const QWindow& window)
     return QRect(frame.left(), frame.bottom() + 1 - kToolBarHeight, frame.width(), kToolBarHeight);
 }
 
-void LiveRoom::holdBackDetachedThumbnails(bool heldBack)
+void LiveRoomWindows::HoldBackDetachedThumbnails(bool heldBack)
 {
     detachedThumbnailsHeldBack_ = heldBack;
     if (!thumbnailsWindow_)
@@ -140,22 +132,13 @@ void LiveRoom::holdBackDetachedThumbnails(bool heldBack)
         thumbnailsWindow_->Show();
 }
 
-QPoint LiveRoom::DetachedThumbnailsOrigin(const QRect& available, QSize strip)
+QPoint LiveRoomWindows::DetachedThumbnailsOrigin(const QRect& available, QSize strip)
 {
     return {static_cast<int>(std::trunc((available.width() - strip.width()) * 0.5 + available.x())),
             static_cast<int>(std::trunc((available.height() - strip.height()) * 0.5 + available.y()))};
 }
 
-void LiveRoom::AttachThumbnailsView()
-{
-    QuitDetachedThumbnailsView();
-    if (liveRoomView_) {
-        liveRoomView_->SetThumbnailsHidden(false);
-        liveRoomView_->SetThumbnailsClosed(false);
-    }
-}
-
-void LiveRoom::QuitDetachedThumbnailsView()
+void LiveRoomWindows::QuitDetachedThumbnails()
 {
     if (!thumbnailsWindow_)
         return;
@@ -166,46 +149,15 @@ void LiveRoom::QuitDetachedThumbnailsView()
         this, [window] {}, Qt::QueuedConnection);
 }
 
-void LiveRoom::ShowDetachedThumbnailsView(ThumbnailsLayout layout)
+std::optional<QPoint> LiveRoomWindows::GetShownThumbnailsPosition() const
 {
-    // Another layout for a window already shown: the new one takes the place the person gave the old.
-    std::optional<QPoint> place;
     if (thumbnailsWindow_ && thumbnailsWindow_->isVisible())
-        place = thumbnailsWindow_->position();
-    QuitDetachedThumbnailsView();
-    if (!liveRoomView_ || mainWindow_.expired())
-        return;
-    GetStageLayout()->SetMainViewerLayout(MainViewerLayout::ActiveSpeaker);
-    const ThumbnailsController* strip = liveRoomView_->GetThumbnailsController();
-    const QSize size = strip ? QSize(qRound(strip->width()), qRound(strip->height())) : QSize(800, 300);
-    ShowDetachedThumbnailsView(layout, size.isEmpty() ? QSize(800, 300) : size);
-    if (place && thumbnailsWindow_)
-        thumbnailsWindow_->setPosition(*place);
-    if (GetStageLayout()->GetMainViewerLayout() != MainViewerLayout::Grid)
-        liveRoomView_->SetThumbnailsHidden(true);
-    liveRoomView_->SetThumbnailsClosed(false);
+        return thumbnailsWindow_->position();
+    return std::nullopt;
 }
 
-void LiveRoom::SetThumbnailsHidden(bool hidden, bool closed)
+void LiveRoomWindows::MoveDetachedThumbnails(QPoint position)
 {
-    if (closed)
-        QuitDetachedThumbnailsView();
-    if (!liveRoomView_)
-        return;
-    // The grid is the stage itself: it stays.
-    const bool grid = GetStageLayout()->GetMainViewerLayout() == MainViewerLayout::Grid;
-    liveRoomView_->SetThumbnailsHidden(grid ? false : hidden);
-    liveRoomView_->SetThumbnailsClosed(grid ? false : closed);
-}
-
-void LiveRoom::ToggleParticipantList()
-{
-    if (liveRoomView_)
-        ToggleParticipantList(!liveRoomView_->IsParticipantListOpened());
-}
-
-void LiveRoom::ToggleParticipantList(bool open)
-{
-    if (liveRoomView_ && liveRoomView_->IsParticipantListOpened() != open)
-        liveRoomView_->SetParticipantListOpened(open);
+    if (thumbnailsWindow_)
+        thumbnailsWindow_->setPosition(position);
 }
