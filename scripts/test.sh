@@ -23,6 +23,9 @@ python3 "$root/scripts/check-layers.py" "$root"
 # The QML and JavaScript take their colours from the design system's tokens; the script prints every
 # colour written elsewhere.
 python3 "$root/scripts/check-colours.py" "$root"
+# Each class's members live in the class's own file; the script prints every file that holds members of a
+# class declared in a file of another name.
+python3 "$root/scripts/check-class-files.py" "$root"
 
 # ctest counts a test that reports itself skipped (a server that did not start, a privilege that was
 # refused) as passed; here a skip fails the run, naming the tests, so a green run means all of them ran.
