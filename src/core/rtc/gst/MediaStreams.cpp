@@ -162,17 +162,19 @@ void VideoSendStream::SetHoldToTarget(bool hold)
     std::lock_guard lock(mutex_);
     // What went out before counts for nothing: an encoder above a target it was free to pass would
     // otherwise have its frames given up for as long as it had been above.
-    if (hold && !holdToTarget_ && !linkLimited_)
-        aheadBits_ = 0;
+    const bool accounted = AccountedLocked();
     holdToTarget_ = hold;
+    if (!accounted && AccountedLocked())
+        aheadBits_ = 0;
 }
 
 void VideoSendStream::SetLinkLimited(bool limited)
 {
     std::lock_guard lock(mutex_);
-    if (limited && !linkLimited_ && !holdToTarget_)
-        aheadBits_ = 0;
+    const bool accounted = AccountedLocked();
     linkLimited_ = limited;
+    if (!accounted && AccountedLocked())
+        aheadBits_ = 0;
 }
 
 void VideoSendStream::SetResolutionMayFall(bool allowed)
@@ -221,8 +223,8 @@ void VideoSendStream::Run()
             waiting_.pop_front();
             const int64_t now = TimeMicros();
             DrainAheadLocked(now);
-            const bool limited = holdToTarget_ || linkLimited_;
-            const bool overBudget = limited && aheadBits_ > double(targetBps_) * double(kMostAheadUs) / 1e6;
+            const bool limited = AccountedLocked();
+            const bool overBudget = limited && aheadBits_ > AllowanceBitsLocked();
             const bool givenUp = holdToTarget_ && overBudget;
             stepBefore = steps_.Step();
             double share = 0;
@@ -354,12 +356,12 @@ EncodedImageCallback::Result VideoSendStream::OnEncodedImage(const EncodedImage&
     std::lock_guard lock(mutex_);
     const int64_t now = TimeMicros();
     DrainAheadLocked(now);
-    if (holdToTarget_ || linkLimited_)
+    if (AccountedLocked())
         aheadBits_ += double(image.size()) * 8;
     // Unheld, every frame goes whatever the excess: kept at twice the allowance, it says the encoder
     // is above its target now, and comes back within the allowance soon after a smaller size fits.
     if (!holdToTarget_)
-        aheadBits_ = std::min(aheadBits_, 2 * double(targetBps_) * double(kMostAheadUs) / 1e6);
+        aheadBits_ = std::min(aheadBits_, 2 * AllowanceBitsLocked());
     if (counters_.framesEncoded == 0)
         firstFrameUs_ = now;
     ++counters_.framesEncoded;

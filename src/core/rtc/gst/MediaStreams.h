@@ -104,6 +104,10 @@ private:
     void Run();
     // Brings aheadBits_ to nowUs at the target; mutex_ held.
     void DrainAheadLocked(int64_t nowUs);
+    // Whether what the encoder gives out is held against the target (the hold, or a link that decides
+    // it), and how far above it may run; mutex_ held.
+    bool AccountedLocked() const { return holdToTarget_ || linkLimited_; }
+    double AllowanceBitsLocked() const { return double(targetBps_) * double(kMostAheadUs) / 1e6; }
     Result OnEncodedImage(const EncodedImage& image, const CodecSpecificInfo* info) override;
 
     GstElement* const appsrc_;
