@@ -12,6 +12,7 @@
 #include "modules/Room/RoomAccess.h"
 #include "modules/Room/RoomInformation.h"
 #include "modules/Room/RoomModeration.h"
+#include "modules/Room/RoomOwnMedia.h"
 #include "modules/Room/RoomServices.h"
 #include "modules/Room/RoomStreamList.h"
 #include "modules/Room/StreamMediaHandOff.h"
@@ -75,7 +76,8 @@ class StreamRoom : public Halvoren::VideoRoomDelegate,
                    public std::enable_shared_from_this<StreamRoom>,
                    public Halvoren::RoomStatusListener,
                    public Halvoren::RemoteInputDelegate,
-                   public RoomServices {
+                   public RoomServices,
+                   public RoomOwnMedia {
     Q_OBJECT
 public:
     StreamRoom();
@@ -87,6 +89,9 @@ public:
     std::shared_ptr<RoomModeration> GetModeration() const { return Hand(moderation_.get()); }
     std::shared_ptr<RoomDrawings> GetDrawings() const { return Hand(drawings_.get()); }
     std::shared_ptr<RoomDataChannel> GetDataChannel() const { return Hand(dataChannel_.get()); }
+    // The session's services and the own media's controls, for those that need no more of the room.
+    std::shared_ptr<const RoomServices> GetServices() const { return Hand<const RoomServices>(this); }
+    std::shared_ptr<RoomOwnMedia> GetOwnMedia() { return Hand<RoomOwnMedia>(this); }
 
     // Session.
     void StartInit();
@@ -173,8 +178,8 @@ public:
     void SetRoomAudioPlaybackMuted(bool muted);
     bool IsRoomAudioPlaybackMuted() const override { return roomAudioPlaybackMuted_; }
     bool HasAudioPlaybackDevice() const;
-    void SetNoiseSuppression(Halvoren::NoiseSuppressionLevel level);
-    void SetPushToTalkKey(const std::string& key);
+    void SetNoiseSuppression(Halvoren::NoiseSuppressionLevel level) override;
+    void SetPushToTalkKey(const std::string& key) override;
 
     // Streams.
     virtual void AddStream(std::shared_ptr<StreamItem> item);
@@ -243,11 +248,11 @@ public:
     void StartDeckLinkOutput(const std::string& streamId, unsigned long long deviceId,
                              Halvoren::DeckLinkConnectionType connection, Halvoren::DeckLinkSDILinkConfig link,
                              Halvoren::DeckLinkDisplayMode mode, Halvoren::VideoColorCharacteristics color,
-                             bool allowApproximateGamma, bool useTessaline)
+                             bool allowApproximateGamma, bool useTessaline) override
     {
         media_->StartDeckLinkOutput(streamId, deviceId, connection, link, mode, color, allowApproximateGamma, useTessaline);
     }
-    void StopDeckLinkOutput(const std::string& streamId) { media_->StopDeckLinkOutput(streamId); }
+    void StopDeckLinkOutput(const std::string& streamId) override { media_->StopDeckLinkOutput(streamId); }
 
     // Data channel and state broadcasts: what arrives goes to the drawings, the shared playback, the
     // quality adapter, the pinned streams and remote input.
@@ -259,7 +264,7 @@ public:
         if (auto adapter = media_->SetUpLocalParticipantStreamProcessing())
             videoQualityAdapter_ = std::move(adapter);
     }
-    std::shared_ptr<Halvoren::VideoQualityAdapter> GetVideoQualityAdapter() const { return videoQualityAdapter_; }
+    std::shared_ptr<Halvoren::VideoQualityAdapter> GetVideoQualityAdapter() const override { return videoQualityAdapter_; }
     // The drawings', passed on.
     bool DrawingsEnabled() const;
 
@@ -273,14 +278,14 @@ public:
     void FrameIOAppAuthorized();
 
     // Services.
-    std::shared_ptr<StreamsOrderingHandler> GetStreamsOrderingHandler() const;
+    std::shared_ptr<StreamsOrderingHandler> GetStreamsOrderingHandler() const override;
     std::shared_ptr<Halvoren::Backend::ConnectivityStatsClient> GetConnectivityStatsClient() const override;
     std::shared_ptr<Halvoren::RecordingManagerInterface> GetRecordingManager() const override;
-    std::shared_ptr<PinnedStreamsBroadcastHandler> GetPinnedStreamsHandler() const;
-    std::shared_ptr<Halvoren::Backend::ModerationService> GetModerationService() const;
+    std::shared_ptr<PinnedStreamsBroadcastHandler> GetPinnedStreamsHandler() const override;
+    std::shared_ptr<Halvoren::Backend::ModerationService> GetModerationService() const override;
     std::shared_ptr<Halvoren::Backend::ChatService> GetChatService() const override { return chatService_; }
     // Made at StartInit; the video views register their metadata handlers with it.
-    std::shared_ptr<Halvoren::VideoFrameMetadataManager> GetVideoFrameMetadataManager() const;
+    std::shared_ptr<Halvoren::VideoFrameMetadataManager> GetVideoFrameMetadataManager() const override;
     // Made when the room connection completes; the asset-library ones only where the room allows it.
     std::shared_ptr<SharedPlaybackManager> GetStreamPlaybackManager() const override;
     std::shared_ptr<DAMSidecarPlaybackManager> GetSidecarPlaybackManager() const override;
@@ -288,7 +293,7 @@ public:
     std::shared_ptr<Halvoren::DAMIntegrationService> GetBoxService() const override;
     std::shared_ptr<Halvoren::DAMIntegrationService> GetFrameIOService() const override;
     // Asks the sidecar to stop every asset stream of this client.
-    void RemoveAllDAMStreams();
+    void RemoveAllDAMStreams() override;
 
     // Filled by the live room.
     virtual void LockStreamToActiveSpeaker(const std::string& streamId, bool lock) = 0;
