@@ -63,7 +63,7 @@ StartRecordingModalController* StartRecordingModalController::Create(const std::
     if (!window || !parent)
         return nullptr;
     // Without the room there is nothing to record: nothing is made.
-    if (!host || !host->GetRoom())
+    if (!host || !host->HasRoom())
         return nullptr;
     StartRecordingModalController* modal = GUI::CreateInScene<StartRecordingModalController>(
         window, document, parent, [&](StartRecordingModalController* created) {

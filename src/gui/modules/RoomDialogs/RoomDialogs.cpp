@@ -78,9 +78,22 @@ bool RoomDialogs::IsStreamTypeBeingCaptured(StreamRoom& room, Halvoren::StreamTy
     return false;
 }
 
-std::shared_ptr<StreamRoom> RoomDialogs::GetRoom() const
+std::shared_ptr<RoomInformation> RoomDialogs::GetInformation() const
 {
-    return Session();
+    const auto room = Session();
+    return room ? room->GetInformation() : nullptr;
+}
+
+std::shared_ptr<RoomStreamList> RoomDialogs::GetStreamList() const
+{
+    const auto room = Session();
+    return room ? room->GetStreamList() : nullptr;
+}
+
+std::shared_ptr<RoomOwnMedia> RoomDialogs::GetOwnMedia() const
+{
+    const auto room = Session();
+    return room ? room->GetOwnMedia() : nullptr;
 }
 
 QQuickItem* RoomDialogs::ViewOrRoot(const std::shared_ptr<MainWindowServices>& window) const

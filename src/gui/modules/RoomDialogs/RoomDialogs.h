@@ -49,7 +49,9 @@ public:
     void SetView(QQuickItem* view) { view_ = view; }
 
     // RoomModalHost
-    std::shared_ptr<StreamRoom> GetRoom() const override;
+    std::shared_ptr<RoomInformation> GetInformation() const override;
+    std::shared_ptr<RoomStreamList> GetStreamList() const override;
+    std::shared_ptr<RoomOwnMedia> GetOwnMedia() const override;
     bool IsStreamTypeBeingCaptured(Halvoren::StreamType type, Halvoren::DAMIntegrationType integration) override;
     bool IsStreamStartAllowed(Halvoren::StreamType type) override;
     void ShowErrorToast(const QString& message) override;

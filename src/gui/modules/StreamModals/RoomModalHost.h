@@ -16,15 +16,17 @@ struct RecordingSettingsEntity;
 class ScreenCapturePreview;
 } // namespace Halvoren
 class MainDeviceSettingsController;
+class RoomInformation;
+class RoomOwnMedia;
+class RoomStreamList;
 class SourcePreview;
-class StreamRoom;
 
 // Which set-top device dialog a close concerns: attaching a device by its code, or a device's request
 // to join.
 enum class AppleTVModal : int { Attach = 0, Request = 1 };
 
-// What a modal over the room knows of the one that opened it: the room's model it works on, the
-// stream-start rules, the source previews' registry, the device settings, and its own close. The
+// What a modal over the room knows of the one that opened it: the parts of the room's model it works
+// on, the stream-start rules, the source previews' registry, the device settings, and its own close. The
 // room's dialogs (modules/RoomDialogs) implement it; a modal holds it weakly and locks it for each use.
 // GUI thread only, unless a member says otherwise.
 class RoomModalHost : public QObject {
@@ -33,8 +35,12 @@ public:
     // The stream-source modals, one of each kind; each closes through CloseSourceModal.
     enum class SourceModal { DeckLink, DeckLinkOutput, NDI, DeviceStream, FileStream, KLT, OVL, StartRecording, Screenshare, Count };
 
-    // Empty once the room is gone.
-    virtual std::shared_ptr<StreamRoom> GetRoom() const = 0;
+    // The room's parts, each keeping the room alive while held; empty without a room or once it is gone.
+    virtual std::shared_ptr<RoomInformation> GetInformation() const = 0;
+    virtual std::shared_ptr<RoomStreamList> GetStreamList() const = 0;
+    virtual std::shared_ptr<RoomOwnMedia> GetOwnMedia() const = 0;
+    // Whether there is a room to work on.
+    bool HasRoom() const { return GetInformation() != nullptr; }
     // Whether this client streams a source of that type into the room.
     virtual bool IsStreamTypeBeingCaptured(Halvoren::StreamType type, Halvoren::DAMIntegrationType integration) = 0;
     // One own stream per type, unless the room allows parallel streams.

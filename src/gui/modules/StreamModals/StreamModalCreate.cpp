@@ -38,7 +38,7 @@ QQuickItem* CreateModalItem(const std::shared_ptr<MainWindowServices>& window, c
         return nullptr;
     QObject* object = component.beginCreate(engine->rootContext());
     auto* item = qobject_cast<QQuickItem*>(object);
-    if (!item || !object->metaObject()->inherits(&type) || !host || !host->GetRoom()) {
+    if (!item || !object->metaObject()->inherits(&type) || !host || !host->HasRoom()) {
         // A half-made object is completed before it goes, so that its bindings and handlers are let go
         // of in order; unparented, it never shows.
         component.completeCreate();

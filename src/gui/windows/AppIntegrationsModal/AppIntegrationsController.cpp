@@ -8,7 +8,7 @@
 #include "capture/decklink/DeckLinkManager.h"
 #include "log/Logger.h"
 #include "modules/StreamModals/DeckLink/DeckLinkSettingsController.h"
-#include "modules/Room/StreamRoom.h"
+#include "modules/Room/RoomInformation.h"
 #include "modules/StreamModals/RoomModalHost.h"
 #include "windows/AppIntegrationsModal/AppIntegrationsStreams.h"
 
@@ -42,8 +42,8 @@ void AppIntegrationsController::Init(std::weak_ptr<RoomModalHost> room, int wind
     windowNumber_ = windowNumber;
     type_ = type;
     streams_ = streams ? std::move(streams) : MakeRoomStreams(room_);
-    if (const auto host = room_.lock(); const auto live = host ? host->GetRoom() : nullptr)
-        connect(live.get(), &StreamRoom::RoomNameChanged, this, &AppIntegrationsController::RoomNameChanged);
+    if (const auto host = room_.lock(); const auto information = host ? host->GetInformation() : nullptr)
+        connect(information.get(), &RoomInformation::RoomNameChanged, this, &AppIntegrationsController::RoomNameChanged);
     QObject* area = parent() ? parent() : this;
     settings_ = area->findChild<DeckLinkSettingsController*>(QStringLiteral("deckLinkSettingsController"));
     if (settings_) {
@@ -73,8 +73,8 @@ void AppIntegrationsController::SetSelectedStreamType(StreamType type)
 QString AppIntegrationsController::GetRoomName() const
 {
     const auto host = room_.lock();
-    const auto room = host ? host->GetRoom() : nullptr;
-    return room ? QString::fromStdString(room->GetRoomName()) : QString();
+    const auto information = host ? host->GetInformation() : nullptr;
+    return information ? QString::fromStdString(information->GetRoomName()) : QString();
 }
 
 bool AppIntegrationsController::IsCapturingDeckLink() const

@@ -7,7 +7,6 @@
 
 #include "NativeWindowUtils.h"
 #include "QmlItems.h"
-#include "modules/Room/StreamRoom.h"
 #include "modules/StreamModals/RoomModalHost.h"
 #include "windows/AppIntegrationsModal/AppIntegrationsController.h"
 #include "windows/ModalWindow/ModalWindowContainer.h"

@@ -2,7 +2,7 @@
 
 #include "backend/DAMIntegrationType.h"
 #include "capture/StreamSettings.h"
-#include "modules/Room/StreamRoom.h"
+#include "modules/Room/RoomInformation.h"
 #include "modules/StreamModals/RoomModalHost.h"
 #include "modules/Room/RoomAccess.h"
 #include "room/VideoRoom.h"
@@ -16,10 +16,10 @@ public:
     bool IsStreamStartAllowed(Halvoren::StreamType type) override
     {
         const auto host = room_.lock();
-        const auto room = host ? host->GetRoom() : nullptr;
-        if (!room)
+        const auto information = host ? host->GetInformation() : nullptr;
+        if (!information)
             return false;
-        const auto access = room->GetRoomAccess();
+        const auto access = information->GetRoomAccess();
         if (access && access->UserIsViewerOnly())
             return false;
         // The room's own rule, as its tool bar asks it: one per kind unless parallel streams run.
@@ -28,10 +28,10 @@ public:
     std::string StartOutgoingStream(const Halvoren::StreamSettings& settings) override
     {
         const auto host = room_.lock();
-        const auto room = host ? host->GetRoom() : nullptr;
-        if (!room)
+        const auto information = host ? host->GetInformation() : nullptr;
+        if (!information)
             return {};
-        const std::string id = settings.GenerateStreamID(room->GetUserID()).ToString(true);
+        const std::string id = settings.GenerateStreamID(information->GetUserID()).ToString(true);
         return Halvoren::VideoRoom::Instance()->StartOutgoingStream(settings, id) ? id : std::string();
     }
     void StopOutgoingStream(const std::string& streamId) override

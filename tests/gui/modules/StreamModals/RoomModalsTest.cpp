@@ -600,7 +600,9 @@ TEST_F(RoomModalsTest, TheDialogsOwnerClosesWhatItOpenedWithoutALiveRoom)
     const auto dialogs = RoomDialogs::Create();
     dialogs->SetWindow(window);
     dialogs->SetView(window->GetRoot());
-    EXPECT_EQ(dialogs->GetRoom(), nullptr);
+    EXPECT_FALSE(dialogs->HasRoom());
+    EXPECT_EQ(dialogs->GetStreamList(), nullptr);
+    EXPECT_EQ(dialogs->GetOwnMedia(), nullptr);
 
     dialogs->ShowAppleTVApproveModal("dc-9", "Den");
     QPointer<AppleTVRequestModalController> request = qobject_cast<AppleTVRequestModalController*>(dialogs->GetAppleTVModal());
@@ -651,7 +653,9 @@ TEST_F(RoomModalsTest, TheRoomsDialogsCloseThroughTheOwnerTheRoomHandsOut)
     const auto dialogs = room->GetRoomDialogs();
     ASSERT_TRUE(dialogs);
     EXPECT_EQ(dialogs, room->GetRoomDialogs()) << "one owner for the room's life";
-    EXPECT_EQ(dialogs->GetRoom(), room);
+    EXPECT_EQ(dialogs->GetInformation(), room->GetInformation());
+    EXPECT_EQ(dialogs->GetStreamList(), room->GetStreamList());
+    EXPECT_EQ(dialogs->GetOwnMedia(), room->GetOwnMedia());
     ToolBarController bar;
     bar.SetMainWindow(window);
     bar.SetLiveRoom(room);

@@ -1,6 +1,6 @@
 #include "modules/StreamModals/DeckLinkOutput/DeckLinkOutputModalController.h"
 
-#include "modules/Room/StreamRoom.h"
+#include "modules/Room/RoomOwnMedia.h"
 #include "modules/StreamModals/RoomModalHost.h"
 #include "modules/StreamModals/StreamModalCreate.h"
 #include "MainWindowServices.h"
@@ -20,7 +20,7 @@ DeckLinkOutputModalController* DeckLinkOutputModalController::Create(const std::
         return nullptr;
     modal->settings_ = modal->findChild<DeckLinkOutputSettingsController*>(QStringLiteral("deckLinkOutputSettingsController"));
     if (DeckLinkOutputSettingsController* settings = modal->settings_) {
-        settings->SetLiveRoom(host->GetRoom());
+        settings->SetStreamList(host->GetStreamList());
         settings->SetStreamID(streamId);
         connect(settings, &DeckLinkOutputSettingsController::DeviceIDSelectedChanged, modal,
                 &DeckLinkOutputModalController::StartStreamEnabledChanged);
@@ -37,16 +37,16 @@ bool DeckLinkOutputModalController::IsStartStreamEnabled() const
 void DeckLinkOutputModalController::execute()
 {
     const auto host = host_.lock();
-    const auto room = host ? host->GetRoom() : nullptr;
-    if (!room || !settings_)
+    const auto media = host ? host->GetOwnMedia() : nullptr;
+    if (!media || !settings_)
         return;
     const std::string streamId = settings_->GetStreamID();
     // The form keeps the card's ID narrowed; the card layer's IDs are 64 bits, widened with the sign.
     const auto deviceId = static_cast<unsigned long long>(static_cast<long long>(settings_->GetDeviceIDSelected()));
-    room->StartDeckLinkOutput(streamId, deviceId, settings_->GetConnectionTypeSelected(),
-                              settings_->GetSDILinkConfigSelected(), settings_->GetDisplayModeSelected(),
-                              settings_->GetColorCharacteristicsSelected(), settings_->IsApproximateGammaAllowed(),
-                              settings_->IsTessalineScalingEnabled());
+    media->StartDeckLinkOutput(streamId, deviceId, settings_->GetConnectionTypeSelected(),
+                               settings_->GetSDILinkConfigSelected(), settings_->GetDisplayModeSelected(),
+                               settings_->GetColorCharacteristicsSelected(), settings_->IsApproximateGammaAllowed(),
+                               settings_->IsTessalineScalingEnabled());
 }
 
 void DeckLinkOutputModalController::closeModal()

@@ -4,7 +4,7 @@
 
 #include "capture/decklink/DeckLinkManager.h"
 #include "modules/Room/StreamItem.h"
-#include "modules/Room/StreamRoom.h"
+#include "modules/Room/RoomStreamList.h"
 
 using namespace Halvoren;
 
@@ -106,8 +106,8 @@ void DeckLinkOutputSettingsController::ReloadFieldsConfig()
     if (mode == DeckLinkDisplayMode::Unknown && !modes.empty())
         mode = static_cast<DeckLinkDisplayMode>(5);
 
-    const auto room = liveRoom_.lock();
-    if (const auto stream = room ? room->GetStream(streamId_) : nullptr) {
+    const auto streams = streams_.lock();
+    if (const auto stream = streams ? streams->GetStream(streamId_) : nullptr) {
         SetVideoFrameBufferType(stream->GetSourceFrameBufferType());
         SetPredefinedColorCodePointsList(CreateColorOutputList(stream->GetSourceColorCharacteristics()));
         Q_EMIT ColorCharacteristicsSelectedChanged();

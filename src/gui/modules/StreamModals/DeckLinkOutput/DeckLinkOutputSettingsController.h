@@ -17,7 +17,7 @@
 #include "modules/StreamModals/DeckLink/DeckLinkCardForm.h"
 #include "video/VideoFrameBuffer.h"
 
-class StreamRoom;
+class RoomStreamList;
 
 // The playout of one room stream on a video I/O card as the output form sets it up: which card,
 // connection, SDI link and display mode, the output colour (preset or primaries, transfer and range)
@@ -66,8 +66,9 @@ public:
     explicit DeckLinkOutputSettingsController(QQuickItem* parent = nullptr);
     ~DeckLinkOutputSettingsController() override;
 
-    // Neither starts anything; Init follows them once.
-    void SetLiveRoom(std::weak_ptr<StreamRoom> room) { liveRoom_ = std::move(room); }
+    // Neither starts anything; Init follows them once. The room's streams give the format of the
+    // stream of that ID.
+    void SetStreamList(std::weak_ptr<RoomStreamList> streams) { streams_ = std::move(streams); }
     void SetStreamID(std::string id) { streamId_ = std::move(id); }
     const std::string& GetStreamID() const { return streamId_; }
     void Init();
@@ -115,7 +116,7 @@ private:
     void ConnectionTypeStored(Halvoren::DeckLinkConnectionType previous);
     bool HasDevice(int id) const;
 
-    std::weak_ptr<StreamRoom> liveRoom_;
+    std::weak_ptr<RoomStreamList> streams_;
     std::string streamId_;
     // Whether a card list came, and whether the chosen card was in the last one.
     bool listDelivered_ = false;

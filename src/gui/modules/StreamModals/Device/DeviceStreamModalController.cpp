@@ -16,7 +16,7 @@
 #include "config/Configuration.h"
 #include "config/PersistenceEntity.h"
 #include "log/Logger.h"
-#include "modules/Room/StreamRoom.h"
+#include "modules/Room/RoomInformation.h"
 #include "modules/StreamModals/RoomModalHost.h"
 #include "modules/StreamModals/MainDeviceSettings/DeviceChangeWatcher.h"
 #include "modules/StreamModals/SourcePreview/SourcePreview.h"
@@ -524,8 +524,8 @@ void DeviceStreamModalController::ReloadPreview()
 void DeviceStreamModalController::VideoViewStartCapture()
 {
     const auto host = Host();
-    const auto room = host ? host->GetRoom() : nullptr;
-    if (!room || !sourcePreview_)
+    const auto information = host ? host->GetInformation() : nullptr;
+    if (!information || !sourcePreview_)
         return;
     const int handle = registration_.Register(host, sourcePreview_);
     if (handle < 0) {
@@ -542,7 +542,7 @@ void DeviceStreamModalController::VideoViewStartCapture()
     // A camera the participant already sends runs at that stream's format; opening it twice differently
     // is not offered by every device.
     if (const auto* own =
-            dynamic_cast<const DeviceStreamSettings*>(outgoing->GetStreamSettings(room->GetLocalParticipantStreamID()));
+            dynamic_cast<const DeviceStreamSettings*>(outgoing->GetStreamSettings(information->GetLocalParticipantStreamID()));
         own && own->video.sourceID == settings_.video.sourceID) {
         preview.video.resolution = own->video.resolution;
         preview.video.frameRate = own->video.frameRate;

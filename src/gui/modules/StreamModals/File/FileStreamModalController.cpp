@@ -16,7 +16,7 @@
 #include "config/PersistenceEntity.h"
 #include "Version.h"
 #include "log/Logger.h"
-#include "modules/Room/StreamRoom.h"
+#include "modules/Room/RoomInformation.h"
 #include "modules/StreamModals/RoomModalHost.h"
 #include "modules/StreamModals/SourcePreview/SourcePreview.h"
 #include "modules/StreamModals/StreamModalCreate.h"
@@ -140,8 +140,8 @@ void FileStreamModalController::componentComplete()
 bool FileStreamModalController::IsStreamOnlyMode() const
 {
     const auto host = Host();
-    const auto room = host ? host->GetRoom() : nullptr;
-    return room && room->GetRoomMode() == RoomMode::StreamOnly;
+    const auto information = host ? host->GetInformation() : nullptr;
+    return information && information->GetRoomMode() == RoomMode::StreamOnly;
 }
 
 QString FileStreamModalController::GetHelpLink()

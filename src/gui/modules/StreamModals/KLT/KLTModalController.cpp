@@ -8,7 +8,7 @@
 #include "backend/Exception.h"
 #include "config/Configuration.h"
 #include "log/Logger.h"
-#include "modules/Room/StreamRoom.h"
+#include "modules/Room/RoomInformation.h"
 #include "modules/StreamModals/RoomModalHost.h"
 #include "MainWindowServices.h"
 #include "modules/ToastNotifications/ToastNotification.h"
@@ -44,7 +44,7 @@ KLTModalController* KLTModalController::Create(const std::shared_ptr<MainWindowS
     if (!mainWindow || !parent)
         return nullptr;
     // Without the room there are no stream keys to show: nothing is made.
-    if (!host || !host->GetRoom())
+    if (!host || !host->HasRoom())
         return nullptr;
     KLTModalController* modal = GUI::CreateInScene<KLTModalController>(
         mainWindow, QStringLiteral("components/StreamModals/KLT/KLTModal.qml"), parent, [&](KLTModalController* created) {
@@ -89,10 +89,10 @@ QString KLTModalController::GetHelpUrl()
 void KLTModalController::fetchStreamConfig()
 {
     const std::shared_ptr<RoomModalHost> host = host_.lock();
-    const std::shared_ptr<StreamRoom> room = host ? host->GetRoom() : nullptr;
-    if (!room)
+    const std::shared_ptr<RoomInformation> information = host ? host->GetInformation() : nullptr;
+    if (!information)
         return;
-    const std::string roomId = room->GetRoomID();
+    const std::string roomId = information->GetRoomID();
     SetServerRoom(QString::fromStdString(roomId));
     // On the application, with a guard: the dialog may be gone when the reply comes, and a context
     // object gone by then is not allowed.

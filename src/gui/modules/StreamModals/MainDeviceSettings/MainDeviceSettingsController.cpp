@@ -12,7 +12,9 @@
 #include "config/Configuration.h"
 #include "config/ConfigurationKeys.h"
 #include "log/Logger.h"
-#include "modules/Room/StreamRoom.h"
+#include "modules/Room/RoomInformation.h"
+#include "modules/Room/RoomOwnMedia.h"
+#include "modules/Room/RoomStreamList.h"
 #include "modules/StreamModals/RoomModalHost.h"
 #include "modules/Renderer/VideoFrameController.h"
 #include "modules/Room/StreamItem.h"
@@ -97,7 +99,7 @@ MainDeviceSettingsController::MainDeviceSettingsController(std::weak_ptr<RoomMod
     : host(std::move(owner))
 {
     const auto locked = host.lock();
-    if (!locked || !locked->GetRoom())
+    if (!locked || !locked->HasRoom())
         return;
     SetModalLayout(modalLayout);
     connect(this, &MainDeviceSettingsController::IsModalLayoutChanged, locked.get(),
@@ -220,10 +222,10 @@ void MainDeviceSettingsController::InitSettings(const std::optional<Halvoren::Au
     bool camera = true;
     bool microphone = true;
     bool speakerOn = true;
-    const auto room = Room();
+    const auto streams = Streams();
     if (isModalLayout) {
-        if (room) {
-            const auto own = room->GetLocalParticipantStream();
+        if (streams) {
+            const auto own = streams->GetLocalParticipantStream();
             camera = (own && own->IsVideoCaptureEnabled(false)) || selectedCameraId == kNoDevice;
             microphone = (own && own->IsAudioCaptureEnabled(false)) || selectedMicId == kNoDevice;
             speakerOn = own && own->IsAudioPlaybackEnabled(false);
@@ -233,7 +235,7 @@ void MainDeviceSettingsController::InitSettings(const std::optional<Halvoren::Au
         microphone = Config::GetPropertyBool(Config::MicEnabledConfigKey, true);
         speakerOn = Config::GetPropertyBool(Config::SpeakerEnabledConfigKey, true);
     }
-    if (!isModalLayout || room) {
+    if (!isModalLayout || streams) {
         SetCameraEnabled(camera);
         SetMicEnabled(microphone);
         SetSpeakerEnabled(speakerOn);
@@ -248,16 +250,22 @@ void MainDeviceSettingsController::SetModalLayout(bool modal)
     Change(this, isModalLayout, modal, &MainDeviceSettingsController::IsModalLayoutChanged);
 }
 
-std::shared_ptr<StreamRoom> MainDeviceSettingsController::Room() const
+std::shared_ptr<RoomInformation> MainDeviceSettingsController::Information() const
 {
     const auto locked = host.lock();
-    return locked ? locked->GetRoom() : nullptr;
+    return locked ? locked->GetInformation() : nullptr;
+}
+
+std::shared_ptr<RoomStreamList> MainDeviceSettingsController::Streams() const
+{
+    const auto locked = host.lock();
+    return locked ? locked->GetStreamList() : nullptr;
 }
 
 RoomMode MainDeviceSettingsController::GetRoomMode() const
 {
-    const auto room = Room();
-    return room ? room->GetRoomMode() : RoomMode::Conference;
+    const auto information = Information();
+    return information ? information->GetRoomMode() : RoomMode::Conference;
 }
 
 void MainDeviceSettingsController::SetSelectedCameraID(int id, bool force, bool restart)
@@ -513,8 +521,11 @@ void MainDeviceSettingsController::StoreSettings() const
 
 void MainDeviceSettingsController::activateSettingsAndTerminate()
 {
-    const auto room = Room();
-    if (!room)
+    const auto locked = host.lock();
+    const auto information = locked ? locked->GetInformation() : nullptr;
+    const auto streams = locked ? locked->GetStreamList() : nullptr;
+    const auto media = locked ? locked->GetOwnMedia() : nullptr;
+    if (!information || !streams || !media)
         return;
     if (isModalLayout) {
         ApplyQualityToPreview();
@@ -522,17 +533,17 @@ void MainDeviceSettingsController::activateSettingsAndTerminate()
         Halvoren::DeviceStreamSettings roomSettings = previewSettings;
         if (selectedCameraId == kNoDevice)
             roomSettings.video.sourceID = kNoDevice;
-        if (const std::string own = room->GetLocalParticipantStreamID(); !own.empty())
+        if (const std::string own = information->GetLocalParticipantStreamID(); !own.empty())
             Halvoren::VideoRoom::Instance()->GetOutgoingStreamManager()->StartCapture(own, roomSettings, false);
     }
     AudioPlaybackDeviceManager::Instance()->SelectDevice({selectedSpeakerId, !downmixMultichannelEnabled}, false);
-    if (const auto own = room->GetLocalParticipantStream()) {
+    if (const auto own = streams->GetLocalParticipantStream()) {
         own->SetAudioPlaybackEnabled(isSpeakerEnabled);
         own->SetVideoCaptureEnabled(isCameraEnabled && selectedCameraId != kNoDevice);
         own->SetAudioCaptureEnabled(isMicEnabled && selectedMicId != kNoDevice);
     }
-    room->SetNoiseSuppression(static_cast<Halvoren::NoiseSuppressionLevel>(noiseSuppression));
-    room->SetPushToTalkKey(pushToTalkKey.toStdString());
+    media->SetNoiseSuppression(static_cast<Halvoren::NoiseSuppressionLevel>(noiseSuppression));
+    media->SetPushToTalkKey(pushToTalkKey.toStdString());
     StoreSettings();
     terminate();
 }

@@ -19,7 +19,8 @@
 
 class DeviceChangeWatcher;
 class RoomModalHost;
-class StreamRoom;
+class RoomInformation;
+class RoomStreamList;
 class VideoFrameController;
 
 namespace Halvoren {
@@ -239,7 +240,9 @@ private:
 
     // The room's dialogs that made the settings.
     std::weak_ptr<RoomModalHost> host;
-    std::shared_ptr<StreamRoom> Room() const;
+    // The room's parts through the host; empty without a room.
+    std::shared_ptr<RoomInformation> Information() const;
+    std::shared_ptr<RoomStreamList> Streams() const;
     bool isModalLayout = true;
     mutable std::mutex terminateMutex;
     bool terminated = false;

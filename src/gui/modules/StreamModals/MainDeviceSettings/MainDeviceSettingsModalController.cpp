@@ -1,6 +1,6 @@
 #include "modules/StreamModals/MainDeviceSettings/MainDeviceSettingsModalController.h"
 
-#include "modules/Room/StreamRoom.h"
+#include "modules/Room/RoomInformation.h"
 #include "modules/StreamModals/RoomModalHost.h"
 #include "modules/Renderer/VideoFrameController.h"
 #include "modules/StreamModals/MainDeviceSettings/MainDeviceSettingsController.h"
@@ -12,8 +12,8 @@ MainDeviceSettingsModalController* MainDeviceSettingsModalController::OpenModal(
                                                                                 const std::shared_ptr<RoomModalHost>& host,
                                                                                 QQuickItem* parent)
 {
-    const auto room = host ? host->GetRoom() : nullptr;
-    if (!window || !room || !parent)
+    const auto information = host ? host->GetInformation() : nullptr;
+    if (!window || !information || !parent)
         return nullptr;
     std::shared_ptr<MainDeviceSettingsController> settings;
     auto* modal = GUI::CreateInScene<MainDeviceSettingsModalController>(
@@ -34,7 +34,7 @@ MainDeviceSettingsModalController* MainDeviceSettingsModalController::OpenModal(
         preview->SetVulkanWindow(GUI::WindowOf(window), true);
         settings->SetVideoFrameController(preview);
     }
-    settings->UpdateCaptureState(room->GetRoomMode());
+    settings->UpdateCaptureState(information->GetRoomMode());
     return modal;
 }
 

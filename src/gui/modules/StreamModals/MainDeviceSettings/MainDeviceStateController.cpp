@@ -1,7 +1,7 @@
 #include "modules/StreamModals/MainDeviceSettings/MainDeviceStateController.h"
 
 #include "capture/StreamSettings.h"
-#include "modules/Room/StreamRoom.h"
+#include "modules/Room/RoomInformation.h"
 #include "modules/StreamModals/RoomModalHost.h"
 #include "modules/Room/SavedDeviceSettings.h"
 #include "modules/Room/StreamItem.h"
@@ -62,8 +62,8 @@ void MainDeviceStateController::SetStream(std::shared_ptr<StreamItem> stream)
 bool MainDeviceStateController::IsViewOnlyMode() const
 {
     const auto host = host_.lock();
-    const auto room = host ? host->GetRoom() : nullptr;
-    return room && room->GetRoomMode() == RoomMode::ViewOnly;
+    const auto information = host ? host->GetInformation() : nullptr;
+    return information && information->GetRoomMode() == RoomMode::ViewOnly;
 }
 
 bool MainDeviceStateController::IsDeviceSettingsOpened() const
@@ -113,11 +113,11 @@ void MainDeviceStateController::SetCamEnabled(bool on)
 void MainDeviceStateController::OpenStoredCamera()
 {
     const auto host = host_.lock();
-    const auto room = host ? host->GetRoom() : nullptr;
+    const auto information = host ? host->GetInformation() : nullptr;
     const int camera = StoredCameraSource();
-    if (!room || camera < 0)
+    if (!information || camera < 0)
         return;
-    const std::string own = room->GetLocalParticipantStreamID();
+    const std::string own = information->GetLocalParticipantStreamID();
     const auto outgoing = Halvoren::VideoRoom::Instance()->GetOutgoingStreamManager();
     const auto* running =
         outgoing ? dynamic_cast<const Halvoren::DeviceStreamSettings*>(outgoing->GetStreamSettings(own)) : nullptr;

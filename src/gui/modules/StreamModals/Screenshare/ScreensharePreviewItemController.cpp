@@ -39,7 +39,7 @@ void ScreensharePreviewItemController::componentComplete()
     QQuickItem::componentComplete();
     const std::shared_ptr<MainWindowServices> main = mainWindow.lock();
     const std::shared_ptr<RoomModalHost> opener = main ? host.lock() : nullptr;
-    if (!opener || !opener->GetRoom())
+    if (!opener || !opener->HasRoom())
         return;
     videoFrame = findChild<VideoFrameController*>(QStringLiteral("videoFrameController"));
     if (!videoFrame) {

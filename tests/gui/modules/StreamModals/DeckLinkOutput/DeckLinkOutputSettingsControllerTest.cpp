@@ -66,7 +66,7 @@ protected:
         room = std::shared_ptr<TestRoom>(new TestRoom(), DeleteOnOwnThread());
         stream = room->AddIncoming("stream-1");
         controller = std::make_unique<DeckLinkOutputSettingsController>();
-        controller->SetLiveRoom(room);
+        controller->SetStreamList(room->GetStreamList());
         controller->SetStreamID("stream-1");
     }
     void TearDown() override
@@ -241,7 +241,7 @@ TEST_F(DeckLinkOutputSettingsControllerTest, ACustomColourFindsItsPresetAtTheNex
     for (const Case& c : {Case{TransferCharacteristic::SMPTE_ST2084, 2}, Case{TransferCharacteristic::BT709, -1}}) {
         SCOPED_TRACE(int(c.source));
         controller = std::make_unique<DeckLinkOutputSettingsController>();
-        controller->SetLiveRoom(room);
+        controller->SetStreamList(room->GetStreamList());
         controller->SetStreamID("stream-1");
         ShowStream(1920, 1080, 25, false, SourceColour(c.source));
         controller->Init();
@@ -328,7 +328,7 @@ TEST_F(DeckLinkOutputSettingsControllerTest, NoCardListReachesADestroyedControll
     });
     for (int i = 0; i < 40; ++i) {
         auto transient = std::make_unique<DeckLinkOutputSettingsController>();
-        transient->SetLiveRoom(room);
+        transient->SetStreamList(room->GetStreamList());
         transient->SetStreamID("stream-1");
         transient->Init();
         QCoreApplication::processEvents();
