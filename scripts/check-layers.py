@@ -4,7 +4,8 @@
 Every #include of a file under src/core that goes from one area to another must follow the layer
 table below, and the area must link the one it includes (its halvoren_core_area(... USES ...) line).
 Every #include in src/gui from one of its folders to another must follow the GUI's table (GUI_MAY_USE);
-a folder of the GUI not in that table fails too. Both tables must be orders: no unit may reach itself.
+a folder of the GUI not in that table fails too, and only the folders of ROOM_MODEL_USERS include the
+whole room model. Both tables must be orders: no unit may reach itself.
 The native libraries stand apart: base/ uses only itself, HalvorenUI/ only itself and base/, neither
 links a deliverable of the core or the GUI, and the core and the GUI include neither.
 Each offending line is printed as file:line: text, followed by the reason; the exit status is 1
@@ -303,6 +304,18 @@ GUI_MAY_USE = {
 # Files of the library that are no unit of their own.
 GUI_IGNORED = ("assets/",)
 
+# The whole room model (the live session's interface derives from it) is the live room's. Only the units
+# listed may include it; the others are handed the parts it gives out (its information, its stream list,
+# its services, its own media's controls) through an interface of their own.
+ROOM_MODEL = ("modules/Room/StreamRoom.h", "modules/Room/LiveSession.h")
+ROOM_MODEL_USERS = (
+    "modules/Room", "modules/LiveRoom",
+    # still handed the whole room
+    "modules/RoomDialogs", "modules/ToolBar", "modules/TopMenu", "modules/Thumbnails", "modules/Stream",
+    "modules/LobbyView", "modules/LinkHandler", "modules/RemoteAppInput", "windows/StreamWindow",
+    "windows/ThumbnailsWindow", "windows/ScreenshareOverlay",
+)
+
 
 def gui_unit(path):
     """The unit of a path relative to src/gui, or None for files outside the table's reach."""
@@ -359,6 +372,8 @@ def table_problems(may_use):
 def check_gui(root):
     gui = os.path.join(os.path.abspath(root), "src", "gui")
     problems = table_problems(GUI_MAY_USE)
+    problems += [f"scripts/check-layers.py: {unit} of ROOM_MODEL_USERS is not in the table"
+                 for unit in ROOM_MODEL_USERS if unit not in GUI_MAY_USE]
     if not os.path.isdir(gui):
         return problems
     files = gui_files(gui)
@@ -377,6 +392,9 @@ def check_gui(root):
             if not match or match.group(1) != '"':
                 continue
             for target in gui_resolve(gui, known, source, match.group(2)):
+                if target in ROOM_MODEL and unit not in ROOM_MODEL_USERS:
+                    problems.append(f"src/gui/{source}:{lineno}: {line.strip()}\n    {unit} may not include the whole"
+                                    f" room model ({target}): take the part it needs")
                 used = gui_unit(target)
                 if used is None or used == unit or used in GUI_MAY_USE[unit]:
                     continue

@@ -68,6 +68,13 @@ class CheckLayersTest(unittest.TestCase):
              "modules/Drawings may not use modules/Stream"),
             ("gui/Utils.cpp", '#include "modules/Room/StreamRoom.h"', "Utils may not use modules/Room"),
             ("core/log/Logger.h", '#include "room/VideoRoom.h"', "log may not use room"),
+            # the whole room model, from a unit that may use the room's folder but is handed only its parts
+            ("gui/modules/StreamModals/KLT/KLTModalController.cpp", '#include "modules/Room/StreamRoom.h"',
+             "modules/StreamModals may not include the whole room model (modules/Room/StreamRoom.h)"),
+            ("gui/windows/AppIntegrationsModal/AppIntegrationsStreams.cpp", '#include "modules/Room/LiveSession.h"',
+             "windows/AppIntegrationsModal may not include the whole room model (modules/Room/LiveSession.h)"),
+            ("gui/modules/Chat/ChatSidePanelController.cpp", '#include "StreamRoom.h"',
+             "modules/Chat may not include the whole room model"),
         ]
         for source, line, reason in cases:
             with self.subTest(source=source, line=line):
