@@ -32,6 +32,7 @@
 #include "room/ConnectivityStatsClient.h"
 #include "room/IncomingStreamManager.h"
 #include "room/OutgoingStreamManager.h"
+#include "room/RTCHandler.h"
 #include "room/VideoRoom.h"
 #include "room/VideoRoomConnection.h"
 #include "rtc/pc/MediaStreamInterface.h"
@@ -229,7 +230,7 @@ protected:
 
     // Empty once every participant has joined `joins` times and sees the three others, and every
     // publisher's media reached each of the three others (the room reports a stream added only once its
-    // media arrived) and still flows; else what is missing first.
+    // media arrived) and still flows on each one's own subscription; else what is missing first.
     std::string NotYetReceiving(int joins)
     {
         std::set<std::string> streams;
@@ -243,27 +244,40 @@ protected:
         }
         if (streams.size() != participants.size())
             return std::to_string(streams.size()) + " streams listed in all";
-        for (const auto& stream : streams) {
+        for (const auto& stream : streams)
             if (room->Count("OnIncomingStreamAdded:" + stream) < int(participants.size() - 1))
                 return "not everyone receives " + stream;
-            if (!Flowing(stream))
-                return stream + " does not flow";
-        }
+        for (const auto& participant : participants)
+            for (const auto& stream : participant.delegate->LastParticipantList())
+                if (const std::string fault = Flowing(participant, stream); !fault.empty())
+                    return participant.user + ": " + stream + " " + fault;
         return {};
     }
     bool AllReceiving(int joins) { return NotYetReceiving(joins).empty(); }
 
-    bool Flowing(const std::string& streamId)
+    // Empty while the participant's own subscription to the stream gives pictures, else why not. All
+    // participants live in this process, where the incoming streams are kept by stream ID alone (one
+    // client has one subscription per stream): the room's list holds whichever subscription came last,
+    // and loses the entry when any participant's subscription to that stream goes.
+    static std::string Flowing(const Participant& participant, const std::string& streamId)
     {
-        auto stream = VideoRoom::Instance()->GetIncomingStreamManager()->GetIncomingMediaStream(streamId);
-        if (!stream || stream->GetVideoTracks().empty())
-            return false;
+        const RTCHandler* handler = participant.connection ? participant.connection->GetRTCHandler() : nullptr;
+        const auto resources = handler ? handler->GetPeerConnection(streamId) : nullptr;
+        if (!resources || !resources->peerConnection)
+            return "has no subscription";
+        RTC::scoped_refptr<RTC::VideoTrackInterface> track;
+        for (const auto& receiver : resources->peerConnection->GetReceivers()) {
+            const auto media = receiver ? receiver->track() : nullptr;
+            if (media && media->kind() == RTC::MediaStreamTrackInterface::kVideoKind)
+                track = static_cast<RTC::VideoTrackInterface*>(media.get());
+        }
+        if (!track)
+            return "has no video track";
         MediaCounter counter;
-        auto track = stream->GetVideoTracks().front();
         track->AddOrUpdateSink(&counter, RTC::VideoSinkWants());
         const bool flowing = WaitFor([&] { return counter.Frames() >= 3; }, 5000);
         track->RemoveSink(&counter);
-        return flowing;
+        return flowing ? std::string() : "does not flow";
     }
 
     // The service calls every participant's statistics client makes, as the room makes them.
