@@ -54,7 +54,7 @@ class MainDeviceSettingsController : public QQuickItem,
                                      public std::enable_shared_from_this<MainDeviceSettingsController> {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("made by the live room")
+    QML_UNCREATABLE("made by the room's dialogs")
     Q_PROPERTY(QList<DeviceInfo*> cameras READ GetCameras NOTIFY CamerasChanged)
     Q_PROPERTY(QList<DeviceInfo*> mics READ GetMics NOTIFY MicsChanged)
     Q_PROPERTY(QList<DeviceInfo*> speakers READ GetSpeakers NOTIFY SpeakersChanged)
@@ -182,7 +182,7 @@ public:
     int GetPreviewRestarts() const { return previewRestarts; }
 
     // Entering the room, or SAVE: applies the settings to the room, stores them, then ends the
-    // settings. Nothing without a live room.
+    // settings. Nothing without a room.
     Q_INVOKABLE void activateSettingsAndTerminate();
     // CANCEL, or leaving the lobby another way: ends the settings without storing. Acts once.
     Q_INVOKABLE void terminate();
@@ -228,7 +228,7 @@ private:
     void ApplyQualityToPreview();
     void RestartPreview();
     // The preview is a capture of the room's outgoing stream manager under its own stream ID, never
-    // published; its frames reach SetCurrentVideoFrame through the live room.
+    // published; its frames reach SetCurrentVideoFrame through the preview route beside the device settings.
     void StartCapture();
     void TearDownCapture();
     void SubscribeToAudioMeter();
