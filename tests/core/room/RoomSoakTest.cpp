@@ -36,6 +36,8 @@
 #include "room/VideoRoom.h"
 #include "room/VideoRoomConnection.h"
 #include "rtc/pc/MediaStreamInterface.h"
+#include "rtc/pc/RTCStatsReport.h"
+#include "support/DescriptionObservers.h"
 #include "support/FakeService.h"
 #include "support/GeneratedCapture.h"
 #include "support/JanusServer.h"
@@ -280,6 +282,50 @@ protected:
         return flowing ? std::string() : "does not flow";
     }
 
+    // The video counters of every subscription that gives no pictures and of every publisher, for a
+    // failure's message: whether packets come, key frames are asked for and made, frames decoded.
+    std::string VideoCounters()
+    {
+        std::string text;
+        for (const auto& participant : participants) {
+            const RTCHandler* handler = participant.connection ? participant.connection->GetRTCHandler() : nullptr;
+            if (!handler)
+                continue;
+            const auto report = [&](const std::string& streamId) -> RTC::scoped_refptr<const RTC::RTCStatsReport> {
+                const auto resources = handler->GetPeerConnection(streamId);
+                if (!resources || !resources->peerConnection)
+                    return nullptr;
+                auto waiter = RTC::make_ref_counted<StatsWaiter>();
+                resources->peerConnection->GetStats(waiter.get());
+                WaitFor([&] { return waiter->Get() != nullptr; }, 5000);
+                return waiter->Get();
+            };
+            if (const auto sent = report(participant.delegate->primaryStreamId))
+                for (const auto* out : sent->GetStatsOfType<RTC::RTCOutboundRtpStreamStats>())
+                    if (out->kind == "video")
+                        text += participant.user + " sends: " + std::to_string(out->frames_encoded.value_or(0)) +
+                                " frames, " + std::to_string(out->key_frames_encoded.value_or(0)) + " key, " +
+                                std::to_string(out->pli_count.value_or(0)) + " PLIs, " +
+                                std::to_string(out->frames_dropped.value_or(0)) + " given up, target " +
+                                std::to_string(int(out->target_bitrate.value_or(0) / 1000)) + " kbit/s\n";
+            for (const auto& stream : participant.delegate->LastParticipantList()) {
+                if (Flowing(participant, stream).empty())
+                    continue;
+                if (const auto received = report(stream))
+                    for (const auto* in : received->GetStatsOfType<RTC::RTCInboundRtpStreamStats>())
+                        if (in->kind == "video")
+                            text += participant.user + " receives " + stream + ": " +
+                                    std::to_string(in->packets_received.value_or(0)) + " packets, " +
+                                    std::to_string(in->packets_lost.value_or(0)) + " lost, " +
+                                    std::to_string(in->frames_decoded.value_or(0)) + " frames, " +
+                                    std::to_string(in->key_frames_decoded.value_or(0)) + " key, " +
+                                    std::to_string(in->pli_count.value_or(0)) + " PLIs, " +
+                                    std::to_string(in->nack_count.value_or(0)) + " NACKs\n";
+            }
+        }
+        return text;
+    }
+
     // The service calls every participant's statistics client makes, as the room makes them.
     void CallTheService()
     {
@@ -383,6 +429,7 @@ TEST_F(RoomSoakTest, ParticipantsComeBackAndNothingPilesUpUnderServerNetworkAndS
         ++joins;
         ASSERT_TRUE(WaitFor([&] { return AllReceiving(joins); }, 90000))
             << "not every participant came back: " << NotYetReceiving(joins) << "\n"
+            << VideoCounters()
             << "whole logs: " << KeepLog("room", log.Text()) << ", " << KeepLog("janus", server->LogText()) << "\n"
             << LastChars(log.Text(), 20000);
         reconnectSeconds.push_back(back.elapsed() / 1000.0);
