@@ -19,6 +19,7 @@
 #include "modules/Room/CapturePreviewTarget.h"
 #include "modules/Room/LiveSession.h"
 #include "modules/Room/MainViewerLayoutController.h"
+#include "modules/Room/StreamRoom.h"
 #include "modules/Room/ThumbnailsLayout.h"
 
 namespace Halvoren {
@@ -56,7 +57,7 @@ class ThumbnailsWindow;
 // screens (LiveRoomScreens), the stream switches (LiveRoomStreams) and the windows (LiveRoomWindows);
 // the live room screen reaches back only through LiveRoomScreenHost. GUI thread, but where a member
 // says otherwise.
-class LiveRoom : public LiveSession, public CapturePreviewTarget, public LiveRoomScreenHost {
+class LiveRoom : public StreamRoom, public LiveSession, public CapturePreviewTarget, public LiveRoomScreenHost {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("the main window makes the live room")
@@ -94,6 +95,8 @@ public:
     std::shared_ptr<MainDeviceSettingsController> GetPreviewTarget() const override;
     LiveRoomViewController* GetLiveRoomView() const;
 
+    RoomParts GetRoomParts() override { return GetParts(); }
+    std::shared_ptr<PointerOverTiles> GetPointerOverTiles() override { return pointerOverTiles_; }
     void ShowErrorToast(const QString& message) override;
     // Ends the session's screens, windows and previews; a second call finds nothing left of its own.
     void Terminate() override;
@@ -233,4 +236,5 @@ private:
     // The routes the room asks before its items; the room holds itself while a frame passes them.
     const std::unique_ptr<SourcePreviewRegistry> sourcePreviews_;
     const std::unique_ptr<DeviceSettingsPreviewRoute> deviceSettingsRoute_;
+    const std::shared_ptr<PointerOverTiles> pointerOverTiles_;
 };

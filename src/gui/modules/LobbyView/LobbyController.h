@@ -11,6 +11,8 @@
 
 class LiveSession;
 class LobbyTopBarController;
+class RoomInformation;
+#include "modules/Room/RoomParts.h"
 #include "modules/StreamModals/MainDeviceSettings/MainDeviceSettingsController.h"
 class MainWindowServices;
 class RoomAccess;
@@ -93,15 +95,16 @@ private Q_SLOTS:
 
 private:
     void SetWaitingForAccess(bool waiting);
-    void DisconnectModeration(const std::shared_ptr<LiveSession>& room);
+    void DisconnectModeration(const RoomParts& room);
     // The room when the moderator's answer about profileId is the one this wait is for (its signals are let
     // go then); null for any other answer. A room already gone ends the wait.
-    std::shared_ptr<LiveSession> RoomAnsweringThisWait(const std::string& profileId);
+    RoomParts RoomAnsweringThisWait(const std::string& profileId);
     void ShowStartError(const QString& description);
 
     bool initialized = false;
     std::weak_ptr<MainWindowServices> mainWindow;
-    std::weak_ptr<LiveSession> liveRoom;
+    // The live room's parts, its session included.
+    WeakRoomParts parts;
     QPointer<LobbyTopBarController> topBar;
     ViewState viewState = ViewState::Lobby;
     bool waitingForAccess = false;
@@ -147,5 +150,6 @@ Q_SIGNALS:
 
 private:
     std::weak_ptr<LiveSession> liveRoom;
+    std::weak_ptr<RoomInformation> information;
     std::weak_ptr<MainWindowServices> mainWindow;
 };

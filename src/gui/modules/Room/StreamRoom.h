@@ -13,8 +13,11 @@
 #include "modules/Room/RoomInformation.h"
 #include "modules/Room/RoomModeration.h"
 #include "modules/Room/RoomOwnMedia.h"
+#include "modules/Room/RoomParts.h"
 #include "modules/Room/RoomServices.h"
+#include "modules/Room/RoomStage.h"
 #include "modules/Room/RoomStreamList.h"
+#include "modules/Room/StreamOwnership.h"
 #include "modules/Room/StreamMediaHandOff.h"
 #include "modules/Room/RoomTypes.h"
 #include "room/ConnectionParameters.h"
@@ -49,6 +52,7 @@ class PushToTalkHandler;
 class RoomDataChannel;
 class RoomDrawings;
 class RoomMediaParticipants;
+class RoomSession;
 class StreamItem;
 class StreamsOrderingHandler;
 
@@ -77,7 +81,9 @@ class StreamRoom : public Halvoren::VideoRoomDelegate,
                    public Halvoren::RoomStatusListener,
                    public Halvoren::RemoteInputDelegate,
                    public RoomServices,
-                   public RoomOwnMedia {
+                   public RoomOwnMedia,
+                   public RoomStage,
+                   public StreamOwnership {
     Q_OBJECT
 public:
     StreamRoom();
@@ -92,6 +98,12 @@ public:
     // The session's services and the own media's controls, for those that need no more of the room.
     std::shared_ptr<const RoomServices> GetServices() const { return Hand<const RoomServices>(this); }
     std::shared_ptr<RoomOwnMedia> GetOwnMedia() { return Hand<RoomOwnMedia>(this); }
+    // The session's start, connection and mode, and the stage's and the streams' owners.
+    std::shared_ptr<RoomSession> GetSession() const { return Hand(session_.get()); }
+    std::shared_ptr<RoomStage> GetStage() { return Hand<RoomStage>(this); }
+    std::shared_ptr<StreamOwnership> GetOwnership() { return Hand<StreamOwnership>(this); }
+    // All of them at once, for the panels and windows of the live screen.
+    RoomParts GetParts();
 
     // Session.
     void StartInit();
@@ -295,16 +307,14 @@ public:
     // Asks the sidecar to stop every asset stream of this client.
     void RemoveAllDAMStreams() override;
 
-    // Filled by the live room.
-    virtual void LockStreamToActiveSpeaker(const std::string& streamId, bool lock) = 0;
-    virtual std::string GetActiveSpeakerID() const = 0;
-    virtual std::string GetPrimaryStreamID() const = 0;
+    // The stage's (RoomStage) three operations are filled by the live room.
 
     // The core room, reached through these so that a test room can stand in for it.
     virtual bool SendDataChannelMessage(const std::string& text);
     virtual std::string GetConnectionUserID();
 
 Q_SIGNALS:
+    // The session part (RoomSession) announces these too.
     void InitCompleted();
     // The session could not start; the lobby shows the description.
     void InitFailed(const QString& description);
@@ -375,8 +385,8 @@ private:
     {
         return std::shared_ptr<Part>(shared_from_this(), part);
     }
-    // The information's and the moderation's signals, the room's too; the room's stream-list signals,
-    // the list's too.
+    // The information's and the moderation's signals, the room's too; the room's stream-list and
+    // primary-stream signals, the list's too; the room's start and failure, the session part's too.
     void PassOnSignals();
     // The common shape of the two start operations; false when the session is already running.
     bool BeginSession(const std::string& sessionKey, bool presenter);
@@ -394,6 +404,7 @@ private:
     std::unique_ptr<RoomDrawings> drawings_;
     std::unique_ptr<RoomDataChannel> dataChannel_;
     std::shared_ptr<RoomMediaParticipants> mediaParticipants_;
+    std::unique_ptr<RoomSession> session_;
 
     mutable std::mutex initMutex_;
     bool initialized_ = false;

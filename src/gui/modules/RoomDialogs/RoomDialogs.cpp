@@ -12,6 +12,7 @@
 #include "modules/Room/DeleteOnOwnThread.h"
 #include "modules/Room/RoomAccess.h"
 #include "modules/Room/StreamItem.h"
+#include "modules/Room/StreamRoom.h"
 #include "modules/RoomAccessSettings/RoomAccessSettingsController.h"
 #include "modules/RoomSettings/RoomSettingsController.h"
 #include "modules/StreamModals/AppleTV/AppleTVAttachModalController.h"
@@ -61,10 +62,10 @@ std::shared_ptr<RoomDialogs> RoomDialogs::Create()
 
 RoomDialogs::~RoomDialogs() = default;
 
-bool RoomDialogs::IsStreamTypeBeingCaptured(StreamRoom& room, Halvoren::StreamType type,
-                                            Halvoren::DAMIntegrationType integration)
+bool RoomDialogs::IsStreamTypeBeingCaptured(RoomStreamList& streams, StreamOwnership& ownership,
+                                            Halvoren::StreamType type, Halvoren::DAMIntegrationType integration)
 {
-    for (const auto& item : room.GetStreams()) {
+    for (const auto& item : streams.GetStreams()) {
         if (!item || item->GetStreamType() != type)
             continue;
         if (type != Halvoren::StreamType::DAM) {
@@ -72,7 +73,7 @@ bool RoomDialogs::IsStreamTypeBeingCaptured(StreamRoom& room, Halvoren::StreamTy
                 return true;
             continue;
         }
-        if (room.HasDAMStream(item->GetKey(), integration) && room.IsStreamOwnedByUser(item->GetID()))
+        if (ownership.HasDAMStream(item->GetKey(), integration) && ownership.IsStreamOwnedByUser(item->GetID()))
             return true;
     }
     return false;
@@ -80,7 +81,8 @@ bool RoomDialogs::IsStreamTypeBeingCaptured(StreamRoom& room, Halvoren::StreamTy
 
 std::shared_ptr<StreamRoom> RoomDialogs::GetRoom() const
 {
-    return Session();
+    // The live session is the room model too, where the modals still need the whole of it.
+    return std::dynamic_pointer_cast<StreamRoom>(Session());
 }
 
 QQuickItem* RoomDialogs::ViewOrRoot(const std::shared_ptr<MainWindowServices>& window) const
@@ -90,22 +92,22 @@ QQuickItem* RoomDialogs::ViewOrRoot(const std::shared_ptr<MainWindowServices>& w
 
 bool RoomDialogs::IsStreamTypeBeingCaptured(Halvoren::StreamType type, Halvoren::DAMIntegrationType integration)
 {
-    const auto room = Session();
-    return room && IsStreamTypeBeingCaptured(*room, type, integration);
+    const auto room = GetRoom();
+    return room && IsStreamTypeBeingCaptured(*room->GetStreamList(), *room, type, integration);
 }
 
 bool RoomDialogs::IsStreamStartAllowed(Halvoren::StreamType type)
 {
     if (!IsStreamTypeBeingCaptured(type, Halvoren::DAMIntegrationType::Box))
         return true;
-    const auto room = Session();
+    const auto room = GetRoom();
     const auto access = room ? room->GetRoomAccess() : nullptr;
     return access && access->IsParallelStreamsEnabled();
 }
 
 void RoomDialogs::StopCapturesOfType(Halvoren::StreamType type)
 {
-    const auto room = Session();
+    const auto room = GetRoom();
     if (!room)
         return;
     for (const auto& item : room->GetStreams()) {
@@ -148,7 +150,7 @@ std::shared_ptr<Halvoren::ScreenCapturePreview> RoomDialogs::GetScreenCapturePre
 
 void RoomDialogs::StartRecordingRequest(const Halvoren::RecordingSettingsEntity& settings)
 {
-    const auto room = Session();
+    const auto room = GetRoom();
     if (const auto recording = room ? room->GetRecordingManager() : nullptr)
         recording->StartRequest(settings);
     else
@@ -157,14 +159,14 @@ void RoomDialogs::StartRecordingRequest(const Halvoren::RecordingSettingsEntity&
 
 void RoomDialogs::StopRecordingRequest()
 {
-    const auto room = Session();
+    const auto room = GetRoom();
     if (const auto recording = room ? room->GetRecordingManager() : nullptr)
         recording->StopRequest();
 }
 
 void RoomDialogs::ShowSupportModal()
 {
-    const auto room = Session();
+    const auto room = GetRoom();
     if (AppServices* app = GUI::ApplicationOf(window_); app && room)
         app->ShowSupportChatModal(room->GetRoomName(), room->GetRoomHash());
 }
@@ -232,7 +234,7 @@ std::shared_ptr<MainDeviceStateController> RoomDialogs::GetMainDeviceStateContro
     if (!deviceState_) {
         deviceState_ = std::make_shared<MainDeviceStateController>();
         deviceState_->SetHost(std::static_pointer_cast<RoomModalHost>(shared_from_this()));
-        const auto room = Session();
+        const auto room = GetRoom();
         if (room && !room->GetLocalParticipantStreamID().empty())
             deviceState_->SetStream(room->GetStream(room->GetLocalParticipantStreamID()));
     }
@@ -245,7 +247,7 @@ void RoomDialogs::ShowStartRecordingModal()
 {
     CloseStartRecordingModal();
     const auto window = window_.lock();
-    const auto room = Session();
+    const auto room = GetRoom();
     if (!window || !view_ || !room)
         return;
     const auto access = room->GetRoomAccess();
@@ -289,7 +291,7 @@ KLTModalController* RoomDialogs::GetKLTModal() const
 void RoomDialogs::ShowAppleTVAttachModal()
 {
     CloseAppleTVModal(AppleTVModal::Attach, true);
-    const auto room = Session();
+    const auto room = GetRoom();
     if (window_.expired() || !view_ || !room)
         return;
     auto* modal = AppleTVAttachModalController::Create(window_, view_, room->GetRoomID(),
@@ -366,7 +368,7 @@ void RoomDialogs::ShowRoomAccessPopup()
     if (roomAccessPopup_)
         return;
     const auto window = window_.lock();
-    const auto room = Session();
+    const auto room = GetRoom();
     if (!window || !room)
         return;
     roomAccessPopup_ = RoomAccessSettingsController::CreatePopup(window, view_, room->GetRoomHash(), room->GetRoomID(),
@@ -388,7 +390,7 @@ void RoomDialogs::ShowRoomSettingsPopup()
     if (roomSettingsPopup_)
         return;
     const auto window = window_.lock();
-    const auto room = Session();
+    const auto room = GetRoom();
     if (!window || !room)
         return;
     roomSettingsPopup_ = RoomSettingsController::CreateEditRoomPopup(window, view_, QString::fromStdString(room->GetRoomID()),
