@@ -4,7 +4,8 @@
 Every #include of a file under src/core that goes from one area to another must follow the layer
 table below, and the area must link the one it includes (its halvoren_core_area(... USES ...) line).
 Every #include in src/gui from one of its folders to another must follow the GUI's table (GUI_MAY_USE);
-a folder of the GUI not in that table fails too. Both tables must be orders: no unit may reach itself.
+a folder of the GUI not in that table fails too, and a file of GUI_RESTRICTED may be included only by
+the units listed for it. Both tables must be orders: no unit may reach itself.
 The native libraries stand apart: base/ uses only itself, HalvorenUI/ only itself and base/, neither
 links a deliverable of the core or the GUI, and the core and the GUI include neither.
 Each offending line is printed as file:line: text, followed by the reason; the exit status is 1
@@ -356,6 +357,21 @@ def table_problems(may_use):
     return problems
 
 
+# Files that only some units may include, though their folder is below many more. The room model as
+# a whole belongs to the live room; the bars, panels and windows take its parts (modules/Room/RoomParts.h,
+# handed out by modules/Room/LiveSession.h).
+GUI_RESTRICTED = {
+    "modules/Room/StreamRoom.h": (
+        "modules/Room",
+        "modules/LiveRoom",
+        # The room's dialogs still reach the whole room model, until they too take its parts.
+        "modules/RoomDialogs",
+        "modules/StreamModals",
+        "windows/AppIntegrationsModal",
+    ),
+}
+
+
 def check_gui(root):
     gui = os.path.join(os.path.abspath(root), "src", "gui")
     problems = table_problems(GUI_MAY_USE)
@@ -378,7 +394,10 @@ def check_gui(root):
                 continue
             for target in gui_resolve(gui, known, source, match.group(2)):
                 used = gui_unit(target)
+                allowed = GUI_RESTRICTED.get(target)
                 if used is None or used == unit or used in GUI_MAY_USE[unit]:
+                    if allowed is not None and unit not in allowed:
+                        problems.append(f"src/gui/{source}:{lineno}: {line.strip()}\n    {unit} may not include {target}")
                     continue
                 problems.append(f"src/gui/{source}:{lineno}: {line.strip()}\n    {unit} may not use {used}")
     return problems

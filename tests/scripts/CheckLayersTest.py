@@ -67,6 +67,11 @@ class CheckLayersTest(unittest.TestCase):
             ("gui/modules/Drawings/DrawingsJson.h", '#include "StreamController.h"',
              "modules/Drawings may not use modules/Stream"),
             ("gui/Utils.cpp", '#include "modules/Room/StreamRoom.h"', "Utils may not use modules/Room"),
+            # the room model as a whole is the live room's; the others take its parts
+            ("gui/modules/ToolBar/ToolBarController.cpp", '#include "modules/Room/StreamRoom.h"',
+             "modules/ToolBar may not include modules/Room/StreamRoom.h"),
+            ("gui/windows/StreamWindow/StreamWindow.h", '#include "Room/StreamRoom.h"',
+             "windows/StreamWindow may not include modules/Room/StreamRoom.h"),
             ("core/log/Logger.h", '#include "room/VideoRoom.h"', "log may not use room"),
         ]
         for source, line, reason in cases:

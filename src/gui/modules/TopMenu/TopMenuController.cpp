@@ -45,7 +45,6 @@ void TopMenuController::SetMainWindow(const std::weak_ptr<MainWindowServices>& w
 
 void TopMenuController::SetLiveRoom(const std::weak_ptr<LiveSession>& room)
 {
-    liveRoom_ = room;
     const auto live = room.lock();
     SetRoomParts(live ? live->GetRoomParts() : RoomParts{});
 }

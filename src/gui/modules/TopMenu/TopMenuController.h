@@ -51,7 +51,7 @@ public:
     ~TopMenuController() override;
 
     void SetMainWindow(const std::weak_ptr<MainWindowServices>& window);
-    // The live room, for its popups, modals and recording requests; binds its room model too.
+    // The live room: binds its room model's parts.
     void SetLiveRoom(const std::weak_ptr<LiveSession>& room);
     // The room's dialogs the menu opens: recording, device settings, room access and settings, support.
     void SetDialogs(const std::weak_ptr<RoomDialogs>& dialogs);
@@ -157,7 +157,6 @@ private:
 
     std::weak_ptr<MainWindowServices> window_;
     WeakRoomParts room_;
-    std::weak_ptr<LiveSession> liveRoom_;
     std::weak_ptr<RoomDialogs> dialogs_;
     HeldRoomAccess access_;
     std::shared_ptr<StreamItem> stream_;
