@@ -62,9 +62,12 @@ class StreamsOrderingHandler;
 //
 // Its parts are classes of their own, each handed out (sharing the room's ownership) to the panels
 // that need one: the room's information and the user's identity (RoomInformation), the stream list
-// (RoomStreamList), moderation (RoomModeration), the drawings (RoomDrawings) and the data channel
-// (RoomDataChannel); the services the session makes are reached through RoomServices. The room's own
-// members that only pass a part's on stay for the callers that still reach the whole room.
+// (RoomStreamList), moderation (RoomModeration), the drawings (RoomDrawings), the data channel
+// (RoomDataChannel) and the session's start and mode (RoomSession); the services the session makes are
+// reached through RoomServices, the own media through RoomOwnMedia, the stage's choice (filled by the
+// live room) through RoomStage and the streams' owners through StreamOwnership, all of them at once
+// as RoomParts. The room's own members that only pass a part's on stay for the callers that still
+// reach the whole room.
 //
 // Threads: the GUI thread makes it and calls everything but the two media hand-offs; backend
 // answers are continued on the GUI thread (the room is the continuation's context, and a weak
@@ -306,8 +309,6 @@ public:
     std::shared_ptr<Halvoren::DAMIntegrationService> GetFrameIOService() const override;
     // Asks the sidecar to stop every asset stream of this client.
     void RemoveAllDAMStreams() override;
-
-    // The stage's (RoomStage) three operations are filled by the live room.
 
     // The core room, reached through these so that a test room can stand in for it.
     virtual bool SendDataChannelMessage(const std::string& text);
