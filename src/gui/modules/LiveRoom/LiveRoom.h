@@ -55,8 +55,9 @@ class ThumbnailsWindow;
 // have an owner of their own (RoomDialogs), which it makes and hands to its screen's tool bar and top
 // menu. Its parts are classes of their own, which it owns and calls: the stage (LiveRoomStage), the
 // screens (LiveRoomScreens), the stream switches (LiveRoomStreams) and the windows (LiveRoomWindows);
-// the live room screen reaches back only through LiveRoomScreenHost. GUI thread, but where a member
-// says otherwise.
+// the live room screen reaches back only through LiveRoomScreenHost. As the live session (LiveSession)
+// it hands the panels and windows the room model's parts rather than itself. GUI thread, but where a
+// member says otherwise.
 class LiveRoom : public StreamRoom, public LiveSession, public CapturePreviewTarget, public LiveRoomScreenHost {
     Q_OBJECT
     QML_ELEMENT

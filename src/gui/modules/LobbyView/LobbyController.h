@@ -9,11 +9,11 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include "modules/Room/RoomParts.h"
+#include "modules/StreamModals/MainDeviceSettings/MainDeviceSettingsController.h"
 class LiveSession;
 class LobbyTopBarController;
 class RoomInformation;
-#include "modules/Room/RoomParts.h"
-#include "modules/StreamModals/MainDeviceSettings/MainDeviceSettingsController.h"
 class MainWindowServices;
 class RoomAccess;
 
@@ -21,8 +21,8 @@ class RoomAccess;
 // with the camera preview, and the way in. In a locked room whose rights do not let the user join, the
 // way in asks the host over the moderation service and waits for the answer. It also carries the
 // loading screen while the room connects and the screen of a refusal. GUI thread only: every room
-// value is read through the live room, locked for each call; the room's and the moderation service's
-// signals arrive on the GUI thread.
+// value is read through the live room's parts, locked for each call; the parts' and the moderation
+// service's signals arrive on the GUI thread.
 class LobbyController : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
