@@ -4,8 +4,9 @@
 Every #include of a file under src/core that goes from one area to another must follow the layer
 table below, and the area must link the one it includes (its halvoren_core_area(... USES ...) line).
 Every #include in src/gui from one of its folders to another must follow the GUI's table (GUI_MAY_USE);
-a folder of the GUI not in that table fails too, and only the folders of ROOM_MODEL_USERS include the
-whole room model. Both tables must be orders: no unit may reach itself.
+a folder of the GUI not in that table fails too, and a file of GUI_PRIVATE_FILES (or a file that brings
+it in) may be included only by the units listed for it. Both tables must be orders: no unit may reach
+itself.
 The native libraries stand apart: base/ uses only itself, HalvorenUI/ only itself and base/, neither
 links a deliverable of the core or the GUI, and the core and the GUI include neither.
 Each offending line is printed as file:line: text, followed by the reason; the exit status is 1
@@ -304,17 +305,12 @@ GUI_MAY_USE = {
 # Files of the library that are no unit of their own.
 GUI_IGNORED = ("assets/",)
 
-# The whole room model (the live session's interface derives from it) is the live room's. Only the units
-# listed may include it; the others are handed the parts it gives out (its information, its stream list,
-# its services, its own media's controls) through an interface of their own.
-ROOM_MODEL = ("modules/Room/StreamRoom.h", "modules/Room/LiveSession.h")
-ROOM_MODEL_USERS = (
-    "modules/Room", "modules/LiveRoom",
-    # still handed the whole room
-    "modules/RoomDialogs", "modules/ToolBar", "modules/TopMenu", "modules/Thumbnails", "modules/Stream",
-    "modules/LobbyView", "modules/LinkHandler", "modules/RemoteAppInput", "windows/StreamWindow",
-    "windows/ThumbnailsWindow", "windows/ScreenshareOverlay",
-)
+# Headers that only the units named may include, whatever the table lets them use otherwise. The whole
+# room model is assembled by the live room; every other panel, bar, modal and window takes the parts
+# the room hands out (its information, stream list, moderation, services, own media).
+GUI_PRIVATE_FILES = {"modules/Room/StreamRoom.h": ("modules/Room", "modules/LiveRoom")}
+# The live room is the room model assembled: the screens and windows above it that make it may include it.
+GUI_PRIVATE_CARRIERS = ("modules/LiveRoom",)
 
 
 def gui_unit(path):
@@ -372,12 +368,36 @@ def table_problems(may_use):
 def check_gui(root):
     gui = os.path.join(os.path.abspath(root), "src", "gui")
     problems = table_problems(GUI_MAY_USE)
-    problems += [f"scripts/check-layers.py: {unit} of ROOM_MODEL_USERS is not in the table"
-                 for unit in ROOM_MODEL_USERS if unit not in GUI_MAY_USE]
     if not os.path.isdir(gui):
         return problems
     files = gui_files(gui)
     known = set(files)
+    includes = {}
+
+    def included(source):
+        if source not in includes:
+            with open(os.path.join(gui, source), encoding="utf-8", errors="replace") as f:
+                names = [m.group(2) for m in map(INCLUDE.match, f.read().splitlines()) if m and m.group(1) == '"']
+            includes[source] = [t for name in names for t in gui_resolve(gui, known, source, name)]
+        return includes[source]
+
+    reach = {}
+
+    def reached(source):
+        """Every file of the library that including source brings in, source apart, but for what comes
+        through a carrier's files."""
+        if source not in reach:
+            reach[source] = set()
+            seen, stack = set(), [source]
+            while stack:
+                for target in included(stack.pop()):
+                    if target not in seen:
+                        seen.add(target)
+                        if gui_unit(target) not in GUI_PRIVATE_CARRIERS:
+                            stack.append(target)
+            reach[source] = seen - {source}
+        return reach[source]
+
     for source in files:
         unit = gui_unit(source)
         if unit is None:
@@ -392,9 +412,13 @@ def check_gui(root):
             if not match or match.group(1) != '"':
                 continue
             for target in gui_resolve(gui, known, source, match.group(2)):
-                if target in ROOM_MODEL and unit not in ROOM_MODEL_USERS:
-                    problems.append(f"src/gui/{source}:{lineno}: {line.strip()}\n    {unit} may not include the whole"
-                                    f" room model ({target}): take the part it needs")
+                carried = set() if gui_unit(target) in GUI_PRIVATE_CARRIERS else reached(target)
+                private = next((h for h in GUI_PRIVATE_FILES if h == target or h in carried), None)
+                if private and unit not in GUI_PRIVATE_FILES[private]:
+                    through = "" if private == target else f" (through {target})"
+                    problems.append(f"src/gui/{source}:{lineno}: {line.strip()}\n    {unit} may not include "
+                                    f"{private}{through}, which only {', '.join(GUI_PRIVATE_FILES[private])} may")
+                    continue
                 used = gui_unit(target)
                 if used is None or used == unit or used in GUI_MAY_USE[unit]:
                     continue

@@ -67,14 +67,16 @@ class CheckLayersTest(unittest.TestCase):
             ("gui/modules/Drawings/DrawingsJson.h", '#include "StreamController.h"',
              "modules/Drawings may not use modules/Stream"),
             ("gui/Utils.cpp", '#include "modules/Room/StreamRoom.h"', "Utils may not use modules/Room"),
+            # the whole room model, to the units that are handed its parts (by a bare name too)
+            ("gui/modules/Chat/ChatSidePanelController.cpp", '#include "modules/Room/StreamRoom.h"',
+             "modules/Chat may not include modules/Room/StreamRoom.h, which only modules/Room, modules/LiveRoom may"),
+            ("gui/modules/ToolBar/ToolBarController.cpp", '#include "modules/Room/StreamRoom.h"',
+             "modules/ToolBar may not include modules/Room/StreamRoom.h"),
+            ("gui/modules/StreamModals/KLT/KLTModalController.cpp", '#include "StreamRoom.h"',
+             "modules/StreamModals may not include modules/Room/StreamRoom.h"),
+            ("gui/windows/StreamWindow/StreamWindow.h", '#include "Room/StreamRoom.h"',
+             "windows/StreamWindow may not include modules/Room/StreamRoom.h"),
             ("core/log/Logger.h", '#include "room/VideoRoom.h"', "log may not use room"),
-            # the whole room model, from a unit that may use the room's folder but is handed only its parts
-            ("gui/modules/StreamModals/KLT/KLTModalController.cpp", '#include "modules/Room/StreamRoom.h"',
-             "modules/StreamModals may not include the whole room model (modules/Room/StreamRoom.h)"),
-            ("gui/windows/AppIntegrationsModal/AppIntegrationsStreams.cpp", '#include "modules/Room/LiveSession.h"',
-             "windows/AppIntegrationsModal may not include the whole room model (modules/Room/LiveSession.h)"),
-            ("gui/modules/Chat/ChatSidePanelController.cpp", '#include "StreamRoom.h"',
-             "modules/Chat may not include the whole room model"),
         ]
         for source, line, reason in cases:
             with self.subTest(source=source, line=line):
@@ -85,6 +87,18 @@ class CheckLayersTest(unittest.TestCase):
                 self.assertEqual(result.returncode, 1, result.stdout)
                 self.assertIn(line, result.stdout)
                 self.assertIn(reason, result.stdout)
+
+    def test_the_whole_room_through_a_part_of_it_fails(self):
+        tree = self.copy()
+        with open(os.path.join(tree, "src", "gui", "modules", "Room", "RoomServices.h"), "a", encoding="utf-8") as f:
+            f.write('\n#include "modules/Room/StreamRoom.h"\n')
+        result = self.run_check(tree)
+        self.assertEqual(result.returncode, 1, result.stdout)
+        self.assertIn("modules/PlayBar may not include modules/Room/StreamRoom.h (through modules/Room/RoomServices.h)",
+                      result.stdout)
+        # The room's own files and the live room, which assembles it, still may.
+        self.assertNotIn("modules/Room may not include", result.stdout)
+        self.assertNotIn("modules/LiveRoom may not include", result.stdout)
 
     def test_a_folder_outside_the_table_fails(self):
         tree = self.copy()

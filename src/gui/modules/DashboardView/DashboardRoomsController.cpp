@@ -10,6 +10,7 @@
 #include "backend/AppleTVServiceClient.h"
 #include "backend/BackendAPIService.h"
 #include "log/Logger.h"
+#include "modules/Room/RoomTypes.h"
 #include "modules/RoomAccessSettings/RoomAccessSettingsController.h"
 #include "modules/RoomSettings/RoomSettingsController.h"
 #include "modules/StreamModals/AppleTV/AppleTVAttachModalController.h"

@@ -7,6 +7,7 @@
 #include "backend/Deployment.h"
 #include "log/Logger.h"
 #include "modules/Room/LiveSession.h"
+#include "modules/Room/RoomInformation.h"
 #include "modules/ToastNotifications/ToastNotification.h"
 #include "MainWindowServices.h"
 
@@ -56,7 +57,8 @@ QFuture<void> LinkHandlerViewController::HandleRoomLink(const QUrl& link, const 
     pendingConnectionInfo.hostname = host;
 
     if (const auto window = mainWindow.lock()) {
-        if (const auto room = window->GetLiveSession().lock()) {
+        if (const auto live = window->GetLiveSession().lock()) {
+            const auto room = live->GetRoomParts().information;
             if (roomKey != room->GetRoomID())
                 needsRoomChange = roomKey != room->GetRoomHash();
         }

@@ -37,6 +37,8 @@
 #include "modules/LobbyView/LobbyController.h"
 
 #include "modules/Room/DeleteOnOwnThread.h"
+#include "modules/Room/PointerOverTiles.h"
+#include "modules/Room/RoomSession.h"
 #include "modules/StreamModals/MainDeviceSettings/DeviceSettingsPreviewRoute.h"
 #include "modules/StreamModals/SourcePreview/SourcePreviewRegistry.h"
 #include "modules/RoomDialogs/RoomDialogs.h"
@@ -77,7 +79,8 @@ LiveRoom::LiveRoom()
                      },
                      [this](const std::string& streamId) { RenegotiateOutboundPeerConnection(streamId); }})),
       sourcePreviews_(std::make_unique<SourcePreviewRegistry>()),
-      deviceSettingsRoute_(std::make_unique<DeviceSettingsPreviewRoute>(*this))
+      deviceSettingsRoute_(std::make_unique<DeviceSettingsPreviewRoute>(*this)),
+      pointerOverTiles_(std::make_shared<PointerOverTiles>())
 {
     // The capture preview of the device settings first, then the source modals' previews.
     AddPreviewFrameRoute(deviceSettingsRoute_.get());
@@ -147,7 +150,7 @@ std::shared_ptr<RoomDialogs> LiveRoom::GetRoomDialogs()
 void LiveRoom::BindDialogs()
 {
     if (const auto self = weak_from_this().lock())
-        dialogs_->SetSession(std::static_pointer_cast<LiveSession>(self));
+        dialogs_->SetSession(std::static_pointer_cast<LiveRoom>(self));
 }
 
 std::shared_ptr<MainDeviceSettingsController> LiveRoom::GetPreviewTarget() const
@@ -204,7 +207,7 @@ void LiveRoom::CompleteInit()
     if (const auto recording = GetRecordingManager()) {
         connect(recording.get(), &Halvoren::RecordingManagerInterface::RecordingStatusChanged, this,
                 [this](Halvoren::RecordingStatus status) {
-                    Q_EMIT RecordingStatusChanged();
+                    Q_EMIT GetSession()->RecordingStatusChanged();
                     LiveRoomViewController* view = GetLiveRoomView();
                     if (view && IsRecordingStatusShown(status, GetRoomAccess().get()))
                         view->ShowRecordingStatus(static_cast<int>(status));

@@ -19,6 +19,7 @@
 #include "modules/Room/CapturePreviewTarget.h"
 #include "modules/Room/LiveSession.h"
 #include "modules/Room/MainViewerLayoutController.h"
+#include "modules/Room/StreamRoom.h"
 #include "modules/Room/ThumbnailsLayout.h"
 
 namespace Halvoren {
@@ -54,9 +55,10 @@ class ThumbnailsWindow;
 // have an owner of their own (RoomDialogs), which it makes and hands to its screen's tool bar and top
 // menu. Its parts are classes of their own, which it owns and calls: the stage (LiveRoomStage), the
 // screens (LiveRoomScreens), the stream switches (LiveRoomStreams) and the windows (LiveRoomWindows);
-// the live room screen reaches back only through LiveRoomScreenHost. GUI thread, but where a member
-// says otherwise.
-class LiveRoom : public LiveSession, public CapturePreviewTarget, public LiveRoomScreenHost {
+// the live room screen reaches back only through LiveRoomScreenHost. As the live session (LiveSession)
+// it hands the panels and windows the room model's parts rather than itself. GUI thread, but where a
+// member says otherwise.
+class LiveRoom : public StreamRoom, public LiveSession, public CapturePreviewTarget, public LiveRoomScreenHost {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("the main window makes the live room")
@@ -94,6 +96,8 @@ public:
     std::shared_ptr<MainDeviceSettingsController> GetPreviewTarget() const override;
     LiveRoomViewController* GetLiveRoomView() const;
 
+    RoomParts GetRoomParts() override { return GetParts(); }
+    std::shared_ptr<PointerOverTiles> GetPointerOverTiles() override { return pointerOverTiles_; }
     void ShowErrorToast(const QString& message) override;
     // Ends the session's screens, windows and previews; a second call finds nothing left of its own.
     void Terminate() override;
@@ -233,4 +237,5 @@ private:
     // The routes the room asks before its items; the room holds itself while a frame passes them.
     const std::unique_ptr<SourcePreviewRegistry> sourcePreviews_;
     const std::unique_ptr<DeviceSettingsPreviewRoute> deviceSettingsRoute_;
+    const std::shared_ptr<PointerOverTiles> pointerOverTiles_;
 };

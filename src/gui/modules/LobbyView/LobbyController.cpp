@@ -10,6 +10,9 @@
 #include "modules/Room/LiveSession.h"
 #include "modules/Renderer/VideoFrameController.h"
 #include "modules/Room/RoomAccess.h"
+#include "modules/Room/RoomInformation.h"
+#include "modules/Room/RoomServices.h"
+#include "modules/Room/RoomSession.h"
 #include "MainWindowServices.h"
 #include "windows/VulkanWindow/VulkanWindow.h"
 
@@ -30,8 +33,9 @@ LobbyController::LobbyController(QQuickItem* parent) : QQuickItem(parent) {}
 
 LobbyController::~LobbyController()
 {
-    if (const auto room = liveRoom.lock()) {
-        room->disconnect(this);
+    if (const auto room = parts.Lock()) {
+        room.information->disconnect(this);
+        room.session->disconnect(this);
         DisconnectModeration(room);
     }
 }
@@ -45,39 +49,42 @@ LobbyController* LobbyController::Create(const std::weak_ptr<MainWindowServices>
     return GUI::CreateInScene<LobbyController>(window, QStringLiteral("components/LobbyView/LobbyView.qml"),
                                                       nullptr, [&](LobbyController* lobby) {
                                                           lobby->mainWindow = window;
-                                                          lobby->liveRoom = room;
+                                                          lobby->parts = room->GetRoomParts();
                                                       });
 }
 
 void LobbyController::Init()
 {
     const auto main = mainWindow.lock();
-    const auto room = main ? main->GetLiveSession().lock() : nullptr;
-    if (!room)
+    const auto live = main ? main->GetLiveSession().lock() : nullptr;
+    if (!live)
         return;
-    room->disconnect(this);
-    StreamRoom* model = room.get();
-    connect(model, &StreamRoom::InitCompleted, this, &LobbyController::OnRoomReadyChanged);
-    connect(model, &StreamRoom::RoomNameChanged, this, &LobbyController::RoomNameChanged);
-    connect(model, &StreamRoom::RoomLinkChanged, this, &LobbyController::RoomLinkChanged);
-    connect(model, &StreamRoom::IsRoomLockedChanged, this, &LobbyController::OnIsRoomLockedChange);
-    connect(model, &StreamRoom::LobbyParticipantCountChanged, this, &LobbyController::LobbyParticipantCountChanged);
-    connect(model, &StreamRoom::RoomAccessChanged, this, &LobbyController::RoomAccessChanged);
-    connect(model, &StreamRoom::RoomModeChanged, this, &LobbyController::OnRoomModeChanged);
+    const RoomParts room = live->GetRoomParts();
+    const RoomInformation* info = room.information.get();
+    const RoomSession* session = room.session.get();
+    info->disconnect(this);
+    session->disconnect(this);
+    connect(session, &RoomSession::InitCompleted, this, &LobbyController::OnRoomReadyChanged);
+    connect(info, &RoomInformation::RoomNameChanged, this, &LobbyController::RoomNameChanged);
+    connect(info, &RoomInformation::RoomLinkChanged, this, &LobbyController::RoomLinkChanged);
+    connect(info, &RoomInformation::IsRoomLockedChanged, this, &LobbyController::OnIsRoomLockedChange);
+    connect(info, &RoomInformation::LobbyParticipantCountChanged, this, &LobbyController::LobbyParticipantCountChanged);
+    connect(info, &RoomInformation::RoomAccessChanged, this, &LobbyController::RoomAccessChanged);
+    connect(info, &RoomInformation::RoomModeChanged, this, &LobbyController::OnRoomModeChanged);
     // A start that fails after the lobby is made is shown here.
-    connect(model, &StreamRoom::InitFailed, this, &LobbyController::ShowStartError);
+    connect(session, &RoomSession::InitFailed, this, &LobbyController::ShowStartError);
 
     QObject* scene = parent();
     if (auto* preview = FindBelow<VideoFrameController>(scene, "capturerController")) {
         preview->SetScaleMode(kFrameScaleModeFit);
         preview->SetVulkanWindow(GUI::WindowOf(main), true);
-        if (const auto settings = room->GetDialogs()->GetMainDeviceSettingsController())
+        if (const auto settings = room.liveSession->GetDialogs()->GetMainDeviceSettingsController())
             settings->SetVideoFrameController(preview);
     }
     if (auto* bar = FindBelow<LobbyTopBarController>(scene, "topBarController")) {
         topBar = bar;
         bar->SetMainWindow(mainWindow);
-        bar->SetLiveRoom(room);
+        bar->SetLiveRoom(live);
     }
     OnRoomModeChanged();
     OnRoomReadyChanged();
@@ -112,44 +119,44 @@ void LobbyController::ShowStartError(const QString& description)
 
 MainDeviceSettingsController* LobbyController::GetMainDeviceSettingsController() const
 {
-    const auto room = liveRoom.lock();
-    return room ? room->GetDialogs()->GetMainDeviceSettingsController().get() : nullptr;
+    const auto room = parts.Lock();
+    return room ? room.liveSession->GetDialogs()->GetMainDeviceSettingsController().get() : nullptr;
 }
 
 QString LobbyController::GetRoomName() const
 {
-    const auto room = liveRoom.lock();
-    return room ? QString::fromStdString(room->GetRoomName()) : QString();
+    const auto room = parts.Lock();
+    return room ? QString::fromStdString(room.information->GetRoomName()) : QString();
 }
 
 QString LobbyController::GetRoomLink() const
 {
-    const auto room = liveRoom.lock();
-    return room ? QString::fromStdString(room->GetRoomLink()) : QString();
+    const auto room = parts.Lock();
+    return room ? QString::fromStdString(room.information->GetRoomLink()) : QString();
 }
 
 RoomAccess* LobbyController::GetRoomAccess() const
 {
-    const auto room = liveRoom.lock();
-    return room ? room->GetRoomAccess().get() : nullptr;
+    const auto room = parts.Lock();
+    return room ? room.information->GetRoomAccess().get() : nullptr;
 }
 
 bool LobbyController::IsRoomLocked() const
 {
-    const auto room = liveRoom.lock();
-    return room ? room->IsRoomLocked() : true;
+    const auto room = parts.Lock();
+    return room ? room.information->IsRoomLocked() : true;
 }
 
 int LobbyController::GetParticipantsNumber() const
 {
-    const auto room = liveRoom.lock();
-    return room ? room->GetLobbyParticipantCount() : 0;
+    const auto room = parts.Lock();
+    return room ? room.information->GetLobbyParticipantCount() : 0;
 }
 
 int LobbyController::GetRoomModeValue() const
 {
-    const auto room = liveRoom.lock();
-    return static_cast<int>(room ? room->GetRoomMode() : RoomMode::Conference);
+    const auto room = parts.Lock();
+    return static_cast<int>(room ? room.information->GetRoomMode() : RoomMode::Conference);
 }
 
 // The room tells of a change through its own signal, which reaches OnRoomModeChanged.
@@ -157,8 +164,8 @@ void LobbyController::SetRoomModeValue(int mode)
 {
     if (mode < static_cast<int>(RoomMode::Conference) || mode > static_cast<int>(RoomMode::Recording))
         return;
-    if (const auto room = liveRoom.lock())
-        room->SetRoomMode(static_cast<RoomMode>(mode));
+    if (const auto room = parts.Lock())
+        room.session->SetRoomMode(static_cast<RoomMode>(mode));
 }
 
 void LobbyController::SetViewState(ViewState state)
@@ -177,10 +184,10 @@ void LobbyController::SetWaitingForAccess(bool waiting)
 
 void LobbyController::OnRoomReadyChanged()
 {
-    const auto room = liveRoom.lock();
-    if (!room || !room->IsInitialized() || initialized)
+    const auto room = parts.Lock();
+    if (!room || !room.session->IsInitialized() || initialized)
         return;
-    if (const auto moderation = room->GetModerationService()) {
+    if (const auto moderation = room.services->GetModerationService()) {
         using Halvoren::Backend::ModerationService;
         connect(moderation.get(), &ModerationService::RoomStateUpdated, this, &LobbyController::OnRoomUpdated);
         connect(moderation.get(), &ModerationService::RoomParticipantsUpdated, this, &LobbyController::OnRoomUpdated);
@@ -197,30 +204,30 @@ void LobbyController::OnRoomUpdated()
 {
     if (viewState != ViewState::Lobby)
         return;
-    if (const auto room = liveRoom.lock())
-        room->UpdateRoomInformation();
+    if (const auto room = parts.Lock())
+        room.session->UpdateRoomInformation();
 }
 
 void LobbyController::OnRoomModeChanged()
 {
-    if (const auto room = liveRoom.lock()) {
-        if (const auto settings = room->GetDialogs()->GetMainDeviceSettingsController())
-            settings->UpdateCaptureState(room->GetRoomMode());
+    if (const auto room = parts.Lock()) {
+        if (const auto settings = room.liveSession->GetDialogs()->GetMainDeviceSettingsController())
+            settings->UpdateCaptureState(room.information->GetRoomMode());
     }
     Q_EMIT RoomModeChanged();
 }
 
 void LobbyController::requestEnterRoom()
 {
-    const auto room = liveRoom.lock();
+    const auto room = parts.Lock();
     if (!room)
         return;
-    const auto access = room->GetRoomAccess();
-    if (!room->IsRoomLocked() || (access && access->UserCanJoinRoom())) {
+    const auto access = room.information->GetRoomAccess();
+    if (!room.information->IsRoomLocked() || (access && access->UserCanJoinRoom())) {
         EnterRoom();
         return;
     }
-    const auto moderation = room->GetModerationService();
+    const auto moderation = room.services->GetModerationService();
     if (!moderation) {
         LOG(Halvoren::Logger::Warning, kCategory, "Moderation service not initialized");
         return;
@@ -234,35 +241,35 @@ void LobbyController::requestEnterRoom()
 
 void LobbyController::EnterRoom()
 {
-    const auto room = liveRoom.lock();
+    const auto room = parts.Lock();
     if (!room)
         return;
     SetViewState(ViewState::LoadingRoom);
     LOG(Halvoren::Logger::Info, kCategory, "Entering the room");
     // Stored before the connection, whose first join starts the user's camera and microphone from it.
-    if (const auto settings = room->GetDialogs()->GetMainDeviceSettingsController())
+    if (const auto settings = room.liveSession->GetDialogs()->GetMainDeviceSettingsController())
         settings->activateSettingsAndTerminate();
-    room->ConnectToRoom();
+    room.session->ConnectToRoom();
 }
 
-void LobbyController::DisconnectModeration(const std::shared_ptr<LiveSession>& room)
+void LobbyController::DisconnectModeration(const RoomParts& room)
 {
-    if (const auto moderation = room->GetModerationService())
+    if (const auto moderation = room.services->GetModerationService())
         moderation->disconnect(this);
 }
 
-std::shared_ptr<LiveSession> LobbyController::RoomAnsweringThisWait(const std::string& profileId)
+RoomParts LobbyController::RoomAnsweringThisWait(const std::string& profileId)
 {
     if (!waitingForAccess)
-        return nullptr;
-    const auto room = liveRoom.lock();
+        return {};
+    const auto room = parts.Lock();
     if (!room) {
         SetWaitingForAccess(false);
-        return nullptr;
+        return {};
     }
     // An answer about another participant leaves this request waiting.
-    if (profileId != room->GetUserID())
-        return nullptr;
+    if (profileId != room.information->GetUserID())
+        return {};
     DisconnectModeration(room);
     return room;
 }
@@ -272,7 +279,7 @@ void LobbyController::OnParticipantApproved(const std::string& profileId)
     const auto room = RoomAnsweringThisWait(profileId);
     if (!room)
         return;
-    room->UpdateRoomInformation();
+    room.session->UpdateRoomInformation();
     EnterRoom();
     SetWaitingForAccess(false);
 }
@@ -289,9 +296,9 @@ void LobbyController::OnParticipantDenied(const std::string& profileId)
 void LobbyController::OnIsRoomLockedChange()
 {
     Q_EMIT IsRoomLockedChanged();
-    const auto room = liveRoom.lock();
-    if (room && !room->IsRoomLocked())
-        OnParticipantApproved(room->GetUserID());
+    const auto room = parts.Lock();
+    if (room && !room.information->IsRoomLocked())
+        OnParticipantApproved(room.information->GetUserID());
 }
 
 void LobbyController::backToDashboard()
@@ -305,8 +312,8 @@ void LobbyController::backToDashboard()
 
 LobbyTopBarController::~LobbyTopBarController()
 {
-    if (const auto room = liveRoom.lock())
-        room->disconnect(this);
+    if (const auto info = information.lock())
+        info->disconnect(this);
 }
 
 void LobbyTopBarController::SetLiveRoom(std::weak_ptr<LiveSession> room)
@@ -314,12 +321,13 @@ void LobbyTopBarController::SetLiveRoom(std::weak_ptr<LiveSession> room)
     const auto locked = room.lock();
     if (!locked)
         return;
-    StreamRoom* model = locked.get();
-    connect(model, &StreamRoom::RoomNameChanged, this, &LobbyTopBarController::RoomNameChanged);
-    connect(model, &StreamRoom::UserEmailChanged, this, &LobbyTopBarController::UserEmailChanged);
-    connect(model, &StreamRoom::UserDisplayNameChanged, this, &LobbyTopBarController::UserDisplayNameChanged);
-    connect(model, &StreamRoom::UserIdChanged, this, &LobbyTopBarController::UserIdChanged);
-    connect(model, &StreamRoom::UserAuthTypeChanged, this, &LobbyTopBarController::UserAuthTypeChanged);
+    const auto info = locked->GetRoomParts().information;
+    connect(info.get(), &RoomInformation::RoomNameChanged, this, &LobbyTopBarController::RoomNameChanged);
+    connect(info.get(), &RoomInformation::UserEmailChanged, this, &LobbyTopBarController::UserEmailChanged);
+    connect(info.get(), &RoomInformation::UserDisplayNameChanged, this, &LobbyTopBarController::UserDisplayNameChanged);
+    connect(info.get(), &RoomInformation::UserIdChanged, this, &LobbyTopBarController::UserIdChanged);
+    connect(info.get(), &RoomInformation::UserAuthTypeChanged, this, &LobbyTopBarController::UserAuthTypeChanged);
+    information = info;
     liveRoom = std::move(room);
     Q_EMIT RoomIdChanged();
     Q_EMIT RoomNameChanged();
@@ -332,20 +340,20 @@ void LobbyTopBarController::SetLiveRoom(std::weak_ptr<LiveSession> room)
 namespace {
 
 template <typename Getter>
-QString RoomText(const std::weak_ptr<LiveSession>& liveRoom, Getter getter)
+QString RoomText(const std::weak_ptr<RoomInformation>& information, Getter getter)
 {
-    const auto room = liveRoom.lock();
-    return room ? QString::fromStdString(((*room).*getter)()) : QString();
+    const auto info = information.lock();
+    return info ? QString::fromStdString(((*info).*getter)()) : QString();
 }
 
 } // namespace
 
-QString LobbyTopBarController::GetUserDisplayName() const { return RoomText(liveRoom, &StreamRoom::GetUserDisplayName); }
-QString LobbyTopBarController::GetUserEmail() const { return RoomText(liveRoom, &StreamRoom::GetUserEmail); }
-QString LobbyTopBarController::GetUserId() const { return RoomText(liveRoom, &StreamRoom::GetUserID); }
-QString LobbyTopBarController::GetUserAuthType() const { return RoomText(liveRoom, &StreamRoom::GetUserAuthType); }
-QString LobbyTopBarController::GetRoomName() const { return RoomText(liveRoom, &StreamRoom::GetRoomName); }
-QString LobbyTopBarController::GetRoomId() const { return RoomText(liveRoom, &StreamRoom::GetRoomID); }
+QString LobbyTopBarController::GetUserDisplayName() const { return RoomText(information, &RoomInformation::GetUserDisplayName); }
+QString LobbyTopBarController::GetUserEmail() const { return RoomText(information, &RoomInformation::GetUserEmail); }
+QString LobbyTopBarController::GetUserId() const { return RoomText(information, &RoomInformation::GetUserID); }
+QString LobbyTopBarController::GetUserAuthType() const { return RoomText(information, &RoomInformation::GetUserAuthType); }
+QString LobbyTopBarController::GetRoomName() const { return RoomText(information, &RoomInformation::GetRoomName); }
+QString LobbyTopBarController::GetRoomId() const { return RoomText(information, &RoomInformation::GetRoomID); }
 
 void LobbyTopBarController::backToDashboard()
 {

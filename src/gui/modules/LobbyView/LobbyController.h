@@ -9,9 +9,11 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include "modules/Room/RoomParts.h"
+#include "modules/StreamModals/MainDeviceSettings/MainDeviceSettingsController.h"
 class LiveSession;
 class LobbyTopBarController;
-#include "modules/StreamModals/MainDeviceSettings/MainDeviceSettingsController.h"
+class RoomInformation;
 class MainWindowServices;
 class RoomAccess;
 
@@ -19,8 +21,8 @@ class RoomAccess;
 // with the camera preview, and the way in. In a locked room whose rights do not let the user join, the
 // way in asks the host over the moderation service and waits for the answer. It also carries the
 // loading screen while the room connects and the screen of a refusal. GUI thread only: every room
-// value is read through the live room, locked for each call; the room's and the moderation service's
-// signals arrive on the GUI thread.
+// value is read through the live room's parts, locked for each call; the parts' and the moderation
+// service's signals arrive on the GUI thread.
 class LobbyController : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -93,15 +95,16 @@ private Q_SLOTS:
 
 private:
     void SetWaitingForAccess(bool waiting);
-    void DisconnectModeration(const std::shared_ptr<LiveSession>& room);
+    void DisconnectModeration(const RoomParts& room);
     // The room when the moderator's answer about profileId is the one this wait is for (its signals are let
     // go then); null for any other answer. A room already gone ends the wait.
-    std::shared_ptr<LiveSession> RoomAnsweringThisWait(const std::string& profileId);
+    RoomParts RoomAnsweringThisWait(const std::string& profileId);
     void ShowStartError(const QString& description);
 
     bool initialized = false;
     std::weak_ptr<MainWindowServices> mainWindow;
-    std::weak_ptr<LiveSession> liveRoom;
+    // The live room's parts, its session included.
+    WeakRoomParts parts;
     QPointer<LobbyTopBarController> topBar;
     ViewState viewState = ViewState::Lobby;
     bool waitingForAccess = false;
@@ -147,5 +150,6 @@ Q_SIGNALS:
 
 private:
     std::weak_ptr<LiveSession> liveRoom;
+    std::weak_ptr<RoomInformation> information;
     std::weak_ptr<MainWindowServices> mainWindow;
 };

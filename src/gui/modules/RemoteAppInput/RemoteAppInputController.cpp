@@ -7,7 +7,6 @@
 #include "backend/RemoteApp.h"
 #include "backend/RemoteAppService.h"
 #include "log/Logger.h"
-#include "modules/Room/LiveSession.h"
 #include "modules/Room/StreamItem.h"
 #include "modules/Room/RoomDataChannel.h"
 #include "modules/Stream/StreamController.h"

@@ -6,7 +6,7 @@
 #include <QObject>
 
 #include "modules/Room/RoomAccess.h"
-#include "modules/Room/StreamRoom.h"
+#include "modules/Room/RoomInformation.h"
 
 // The room's rights object as a QML-facing controller hands it out: the room replaces it whole when
 // the service answers again, so the controller holds the one it announced last, which keeps the
@@ -15,13 +15,13 @@ class HeldRoomAccess {
 public:
     // Takes the room's rights (none without a room) and follows their changes: changed runs after
     // each one, while receiver lives. The receiver disconnects from a room it no longer follows.
-    void Follow(const std::shared_ptr<StreamRoom>& room, QObject* receiver, std::function<void()> changed)
+    void Follow(const std::shared_ptr<RoomInformation>& room, QObject* receiver, std::function<void()> changed)
     {
         access_ = room ? room->GetRoomAccess() : nullptr;
         if (!room)
             return;
-        const std::weak_ptr<StreamRoom> weak = room;
-        QObject::connect(room.get(), &StreamRoom::RoomAccessChanged, receiver, [this, weak, changed] {
+        const std::weak_ptr<RoomInformation> weak = room;
+        QObject::connect(room.get(), &RoomInformation::RoomAccessChanged, receiver, [this, weak, changed] {
             const auto bound = weak.lock();
             access_ = bound ? bound->GetRoomAccess() : nullptr;
             changed();

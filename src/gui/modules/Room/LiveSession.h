@@ -5,7 +5,9 @@
 
 #include <QSize>
 
-#include "modules/Room/StreamRoom.h"
+#include <QString>
+
+#include "modules/Room/RoomParts.h"
 #include "modules/Room/ThumbnailsLayout.h"
 
 namespace Halvoren {
@@ -13,6 +15,7 @@ class ScreenCapturePreview;
 } // namespace Halvoren
 class MainDeviceSettingsController;
 class MainDeviceStateController;
+class PointerOverTiles;
 class SourcePreview;
 
 // The room's dialogs as the live room's tiles, windows and lobby ask for them; the room's dialogs'
@@ -36,11 +39,13 @@ protected:
 
 // What the live screen is to the panels and windows it shows: the thumbnails' places and window, the
 // participant list, full screen, the pointer over the tiles, the source previews, and the room's
-// dialogs' owner. The live room (modules/LiveRoom) implements it; its parts hold the session weakly and
-// lock it for each use. GUI thread only, unless a member says otherwise.
-class LiveSession : public StreamRoom {
-    Q_OBJECT
+// dialogs' owner; and the room model's parts, which it hands out in place of the room. The live room
+// (modules/LiveRoom) implements it; its parts hold the session weakly and lock it for each use. GUI
+// thread only, unless a member says otherwise.
+class LiveSession {
 public:
+    // The room model's parts; each keeps the room alive while held.
+    virtual RoomParts GetRoomParts() = 0;
     // A notice in the room's window; none without it.
     virtual void ShowErrorToast(const QString& message) = 0;
     // The owner of the room's dialogs, the same for the session's life.
@@ -60,15 +65,8 @@ public:
     // A stream's play bar going full screen: in a grid the stream takes the stage first.
     virtual void SetFullScreenPlaybackMode(const std::string& streamId, bool fullScreen) = 0;
 
-    // Whether the pointer is over any tile: every tile shows its chrome while it is.
-    bool IsMouseOverStreams() const { return mouseOverStreams_; }
-    void SetMouseOverStreams(bool over)
-    {
-        if (mouseOverStreams_ != over) {
-            mouseOverStreams_ = over;
-            Q_EMIT MouseOverStreamsChanged();
-        }
-    }
+    // Whether the pointer is over any tile, the same object for the session's life.
+    virtual std::shared_ptr<PointerOverTiles> GetPointerOverTiles() = 0;
 
     // The thumbnails in a window of their own in that layout; the stage's strip comes back on attach.
     virtual void ShowDetachedThumbnailsView(ThumbnailsLayout layout, QSize attachedSize) = 0;
@@ -79,10 +77,6 @@ public:
     virtual void ToggleParticipantList() = 0;
     virtual void ToggleParticipantList(bool open) = 0;
 
-Q_SIGNALS:
-    void MouseOverStreamsChanged();
-    void RecordingStatusChanged();
-
-private:
-    bool mouseOverStreams_ = false;
+protected:
+    ~LiveSession() = default;
 };

@@ -46,6 +46,8 @@ Q_SIGNALS:
     // A participant's, or another (content) stream, came or went.
     void ParticipantListChanged();
     void ContentStreamListChanged();
+    // The stage's primary stream changed (RoomStage::GetPrimaryStreamID); passed on from the room.
+    void PrimaryStreamChanged(const std::string& primaryStream, const std::string& previousPrimaryStream);
 
 private:
     const RoomInformation& information_;

@@ -104,6 +104,12 @@ std::shared_ptr<RoomServices> StreamItem::GetRoomServices() const
     return room_.lock();
 }
 
+RoomParts StreamItem::GetRoomParts() const
+{
+    const auto room = room_.lock();
+    return room ? room->GetParts() : RoomParts{};
+}
+
 std::shared_ptr<StreamItem> StreamItem::CreateOutgoing(std::shared_ptr<StreamRoom> room, const std::string& id,
                                                        const std::string& name,
                                                        std::shared_ptr<Halvoren::StreamCapture> capture)

@@ -34,6 +34,7 @@ class RoomDrawings;
 class RoomInformation;
 class RoomServices;
 class StreamRoom;
+struct RoomParts;
 
 // One stream of a room: its state for QML, its newest frame, its switches (carried out on the local
 // capture or the core's incoming stream manager) and, as a DrawingsSource, the drawings over it.
@@ -111,6 +112,7 @@ public:
     std::shared_ptr<RoomDrawings> GetRoomDrawings() const;
     std::shared_ptr<RoomDataChannel> GetRoomDataChannel() const;
     std::shared_ptr<RoomServices> GetRoomServices() const;
+    RoomParts GetRoomParts() const;
     Halvoren::StreamIdentifier GetID() const { return identifier_; }
     // The ID text: the identifier's ToString(true).
     const std::string& GetKey() const { return key_; }

@@ -36,6 +36,7 @@
 #include "modules/Room/RoomInformation.h"
 #include "modules/Room/RoomMediaParticipants.h"
 #include "modules/Room/RoomModeration.h"
+#include "modules/Room/RoomSession.h"
 #include "modules/Room/RoomStreamList.h"
 #include "modules/Room/StreamItem.h"
 #include "modules/Room/StreamMediaHandOff.h"
@@ -94,6 +95,9 @@ StreamRoom::StreamRoom()
           *roomStreams_, RoomDataChannel::Link{[this](const std::string& text) { return SendDataChannelMessage(text); },
                                                [this] { return GetConnectionUserID(); }})),
       mediaParticipants_(std::make_shared<RoomMediaParticipants>(*information_)),
+      session_(std::make_unique<RoomSession>(RoomSession::Operations{
+          [this] { return IsInitialized(); }, [this] { ConnectToRoom(); }, [this](RoomMode mode) { SetRoomMode(mode); },
+          [this] { UpdateRoomInformation(); }})),
       media_(std::make_unique<StreamMediaHandOff>(*this)),
       endSessionDelayMs(moderation_->endSessionDelayMs)
 {
@@ -125,6 +129,16 @@ void StreamRoom::PassOnSignals()
     // The live room announces list changes of its own on the room.
     connect(this, &StreamRoom::ParticipantListChanged, roomStreams_.get(), &RoomStreamList::ParticipantListChanged);
     connect(this, &StreamRoom::ContentStreamListChanged, roomStreams_.get(), &RoomStreamList::ContentStreamListChanged);
+    connect(this, &StreamRoom::PrimaryStreamChanged, roomStreams_.get(), &RoomStreamList::PrimaryStreamChanged);
+    connect(this, &StreamRoom::InitCompleted, session_.get(), &RoomSession::InitCompleted);
+    connect(this, &StreamRoom::InitFailed, session_.get(), &RoomSession::InitFailed);
+}
+
+RoomParts StreamRoom::GetParts()
+{
+    return {GetInformation(), GetStreamList(), GetModeration(), GetDrawings(), GetDataChannel(), GetServices(),
+            GetOwnMedia(),    GetStage(),      GetOwnership(),  GetSession(),
+            std::dynamic_pointer_cast<LiveSession>(shared_from_this())};
 }
 
 // Session.

@@ -13,8 +13,11 @@
 #include "modules/Room/RoomInformation.h"
 #include "modules/Room/RoomModeration.h"
 #include "modules/Room/RoomOwnMedia.h"
+#include "modules/Room/RoomParts.h"
 #include "modules/Room/RoomServices.h"
+#include "modules/Room/RoomStage.h"
 #include "modules/Room/RoomStreamList.h"
+#include "modules/Room/StreamOwnership.h"
 #include "modules/Room/StreamMediaHandOff.h"
 #include "modules/Room/RoomTypes.h"
 #include "room/ConnectionParameters.h"
@@ -49,6 +52,7 @@ class PushToTalkHandler;
 class RoomDataChannel;
 class RoomDrawings;
 class RoomMediaParticipants;
+class RoomSession;
 class StreamItem;
 class StreamsOrderingHandler;
 
@@ -58,9 +62,12 @@ class StreamsOrderingHandler;
 //
 // Its parts are classes of their own, each handed out (sharing the room's ownership) to the panels
 // that need one: the room's information and the user's identity (RoomInformation), the stream list
-// (RoomStreamList), moderation (RoomModeration), the drawings (RoomDrawings) and the data channel
-// (RoomDataChannel); the services the session makes are reached through RoomServices. The room's own
-// members that only pass a part's on stay for the callers that still reach the whole room.
+// (RoomStreamList), moderation (RoomModeration), the drawings (RoomDrawings), the data channel
+// (RoomDataChannel) and the session's start and mode (RoomSession); the services the session makes are
+// reached through RoomServices, the own media through RoomOwnMedia, the stage's choice (filled by the
+// live room) through RoomStage and the streams' owners through StreamOwnership, all of them at once
+// as RoomParts. The room's own members that only pass a part's on stay for the callers that still
+// reach the whole room.
 //
 // Threads: the GUI thread makes it and calls everything but the two media hand-offs; backend
 // answers are continued on the GUI thread (the room is the continuation's context, and a weak
@@ -77,7 +84,9 @@ class StreamRoom : public Halvoren::VideoRoomDelegate,
                    public Halvoren::RoomStatusListener,
                    public Halvoren::RemoteInputDelegate,
                    public RoomServices,
-                   public RoomOwnMedia {
+                   public RoomOwnMedia,
+                   public RoomStage,
+                   public StreamOwnership {
     Q_OBJECT
 public:
     StreamRoom();
@@ -92,6 +101,12 @@ public:
     // The session's services and the own media's controls, for those that need no more of the room.
     std::shared_ptr<const RoomServices> GetServices() const { return Hand<const RoomServices>(this); }
     std::shared_ptr<RoomOwnMedia> GetOwnMedia() { return Hand<RoomOwnMedia>(this); }
+    // The session's start, connection and mode, and the stage's and the streams' owners.
+    std::shared_ptr<RoomSession> GetSession() const { return Hand(session_.get()); }
+    std::shared_ptr<RoomStage> GetStage() { return Hand<RoomStage>(this); }
+    std::shared_ptr<StreamOwnership> GetOwnership() { return Hand<StreamOwnership>(this); }
+    // All of them at once, for the panels and windows of the live screen.
+    RoomParts GetParts();
 
     // Session.
     void StartInit();
@@ -295,16 +310,12 @@ public:
     // Asks the sidecar to stop every asset stream of this client.
     void RemoveAllDAMStreams() override;
 
-    // Filled by the live room.
-    virtual void LockStreamToActiveSpeaker(const std::string& streamId, bool lock) = 0;
-    virtual std::string GetActiveSpeakerID() const = 0;
-    virtual std::string GetPrimaryStreamID() const = 0;
-
     // The core room, reached through these so that a test room can stand in for it.
     virtual bool SendDataChannelMessage(const std::string& text);
     virtual std::string GetConnectionUserID();
 
 Q_SIGNALS:
+    // The session part (RoomSession) announces these too.
     void InitCompleted();
     // The session could not start; the lobby shows the description.
     void InitFailed(const QString& description);
@@ -375,8 +386,8 @@ private:
     {
         return std::shared_ptr<Part>(shared_from_this(), part);
     }
-    // The information's and the moderation's signals, the room's too; the room's stream-list signals,
-    // the list's too.
+    // The information's and the moderation's signals, the room's too; the room's stream-list and
+    // primary-stream signals, the list's too; the room's start and failure, the session part's too.
     void PassOnSignals();
     // The common shape of the two start operations; false when the session is already running.
     bool BeginSession(const std::string& sessionKey, bool presenter);
@@ -394,6 +405,7 @@ private:
     std::unique_ptr<RoomDrawings> drawings_;
     std::unique_ptr<RoomDataChannel> dataChannel_;
     std::shared_ptr<RoomMediaParticipants> mediaParticipants_;
+    std::unique_ptr<RoomSession> session_;
 
     mutable std::mutex initMutex_;
     bool initialized_ = false;

@@ -12,6 +12,13 @@
 #include "modules/Room/DeleteOnOwnThread.h"
 #include "modules/Room/RoomAccess.h"
 #include "modules/Room/StreamItem.h"
+#include "modules/Room/LiveSession.h"
+#include "modules/Room/RoomInformation.h"
+#include "modules/Room/RoomParts.h"
+#include "modules/Room/RoomServices.h"
+#include "modules/Room/RoomSession.h"
+#include "modules/Room/RoomStreamList.h"
+#include "modules/Room/StreamOwnership.h"
 #include "modules/RoomAccessSettings/RoomAccessSettingsController.h"
 #include "modules/RoomSettings/RoomSettingsController.h"
 #include "modules/StreamModals/AppleTV/AppleTVAttachModalController.h"
@@ -61,10 +68,10 @@ std::shared_ptr<RoomDialogs> RoomDialogs::Create()
 
 RoomDialogs::~RoomDialogs() = default;
 
-bool RoomDialogs::IsStreamTypeBeingCaptured(StreamRoom& room, Halvoren::StreamType type,
-                                            Halvoren::DAMIntegrationType integration)
+bool RoomDialogs::IsStreamTypeBeingCaptured(RoomStreamList& streams, StreamOwnership& ownership,
+                                            Halvoren::StreamType type, Halvoren::DAMIntegrationType integration)
 {
-    for (const auto& item : room.GetStreams()) {
+    for (const auto& item : streams.GetStreams()) {
         if (!item || item->GetStreamType() != type)
             continue;
         if (type != Halvoren::StreamType::DAM) {
@@ -72,28 +79,31 @@ bool RoomDialogs::IsStreamTypeBeingCaptured(StreamRoom& room, Halvoren::StreamTy
                 return true;
             continue;
         }
-        if (room.HasDAMStream(item->GetKey(), integration) && room.IsStreamOwnedByUser(item->GetID()))
+        if (ownership.HasDAMStream(item->GetKey(), integration) && ownership.IsStreamOwnedByUser(item->GetID()))
             return true;
     }
     return false;
 }
 
+RoomParts RoomDialogs::Parts() const
+{
+    const auto session = Session();
+    return session ? session->GetRoomParts() : RoomParts();
+}
+
 std::shared_ptr<RoomInformation> RoomDialogs::GetInformation() const
 {
-    const auto room = Session();
-    return room ? room->GetInformation() : nullptr;
+    return Parts().information;
 }
 
 std::shared_ptr<RoomStreamList> RoomDialogs::GetStreamList() const
 {
-    const auto room = Session();
-    return room ? room->GetStreamList() : nullptr;
+    return Parts().streams;
 }
 
 std::shared_ptr<RoomOwnMedia> RoomDialogs::GetOwnMedia() const
 {
-    const auto room = Session();
-    return room ? room->GetOwnMedia() : nullptr;
+    return Parts().ownMedia;
 }
 
 QQuickItem* RoomDialogs::ViewOrRoot(const std::shared_ptr<MainWindowServices>& window) const
@@ -103,22 +113,22 @@ QQuickItem* RoomDialogs::ViewOrRoot(const std::shared_ptr<MainWindowServices>& w
 
 bool RoomDialogs::IsStreamTypeBeingCaptured(Halvoren::StreamType type, Halvoren::DAMIntegrationType integration)
 {
-    const auto room = Session();
-    return room && IsStreamTypeBeingCaptured(*room, type, integration);
+    const RoomParts parts = Parts();
+    return parts && IsStreamTypeBeingCaptured(*parts.streams, *parts.ownership, type, integration);
 }
 
 bool RoomDialogs::IsStreamStartAllowed(Halvoren::StreamType type)
 {
     if (!IsStreamTypeBeingCaptured(type, Halvoren::DAMIntegrationType::Box))
         return true;
-    const auto room = Session();
+    const auto room = GetInformation();
     const auto access = room ? room->GetRoomAccess() : nullptr;
     return access && access->IsParallelStreamsEnabled();
 }
 
 void RoomDialogs::StopCapturesOfType(Halvoren::StreamType type)
 {
-    const auto room = Session();
+    const auto room = GetStreamList();
     if (!room)
         return;
     for (const auto& item : room->GetStreams()) {
@@ -161,8 +171,8 @@ std::shared_ptr<Halvoren::ScreenCapturePreview> RoomDialogs::GetScreenCapturePre
 
 void RoomDialogs::StartRecordingRequest(const Halvoren::RecordingSettingsEntity& settings)
 {
-    const auto room = Session();
-    if (const auto recording = room ? room->GetRecordingManager() : nullptr)
+    const RoomParts parts = Parts();
+    if (const auto recording = parts ? parts.services->GetRecordingManager() : nullptr)
         recording->StartRequest(settings);
     else
         LOG(Halvoren::Logger::Warning, kCategory, "Not recording: the room records nothing");
@@ -170,14 +180,14 @@ void RoomDialogs::StartRecordingRequest(const Halvoren::RecordingSettingsEntity&
 
 void RoomDialogs::StopRecordingRequest()
 {
-    const auto room = Session();
-    if (const auto recording = room ? room->GetRecordingManager() : nullptr)
+    const RoomParts parts = Parts();
+    if (const auto recording = parts ? parts.services->GetRecordingManager() : nullptr)
         recording->StopRequest();
 }
 
 void RoomDialogs::ShowSupportModal()
 {
-    const auto room = Session();
+    const auto room = GetInformation();
     if (AppServices* app = GUI::ApplicationOf(window_); app && room)
         app->ShowSupportChatModal(room->GetRoomName(), room->GetRoomHash());
 }
@@ -245,9 +255,9 @@ std::shared_ptr<MainDeviceStateController> RoomDialogs::GetMainDeviceStateContro
     if (!deviceState_) {
         deviceState_ = std::make_shared<MainDeviceStateController>();
         deviceState_->SetHost(std::static_pointer_cast<RoomModalHost>(shared_from_this()));
-        const auto room = Session();
-        if (room && !room->GetLocalParticipantStreamID().empty())
-            deviceState_->SetStream(room->GetStream(room->GetLocalParticipantStreamID()));
+        const RoomParts parts = Parts();
+        if (parts && !parts.information->GetLocalParticipantStreamID().empty())
+            deviceState_->SetStream(parts.streams->GetStream(parts.information->GetLocalParticipantStreamID()));
     }
     return deviceState_;
 }
@@ -258,7 +268,7 @@ void RoomDialogs::ShowStartRecordingModal()
 {
     CloseStartRecordingModal();
     const auto window = window_.lock();
-    const auto room = Session();
+    const auto room = GetInformation();
     if (!window || !view_ || !room)
         return;
     const auto access = room->GetRoomAccess();
@@ -302,7 +312,7 @@ KLTModalController* RoomDialogs::GetKLTModal() const
 void RoomDialogs::ShowAppleTVAttachModal()
 {
     CloseAppleTVModal(AppleTVModal::Attach, true);
-    const auto room = Session();
+    const auto room = GetInformation();
     if (window_.expired() || !view_ || !room)
         return;
     auto* modal = AppleTVAttachModalController::Create(window_, view_, room->GetRoomID(),
@@ -379,7 +389,7 @@ void RoomDialogs::ShowRoomAccessPopup()
     if (roomAccessPopup_)
         return;
     const auto window = window_.lock();
-    const auto room = Session();
+    const auto room = GetInformation();
     if (!window || !room)
         return;
     roomAccessPopup_ = RoomAccessSettingsController::CreatePopup(window, view_, room->GetRoomHash(), room->GetRoomID(),
@@ -401,7 +411,8 @@ void RoomDialogs::ShowRoomSettingsPopup()
     if (roomSettingsPopup_)
         return;
     const auto window = window_.lock();
-    const auto room = Session();
+    const RoomParts parts = Parts();
+    const auto& room = parts.information;
     if (!window || !room)
         return;
     roomSettingsPopup_ = RoomSettingsController::CreateEditRoomPopup(window, view_, QString::fromStdString(room->GetRoomID()),
@@ -410,7 +421,7 @@ void RoomDialogs::ShowRoomSettingsPopup()
     if (!roomSettingsPopup_)
         return;
     if (auto* controller = roomSettingsPopup_->findChild<RoomSettingsController*>(QStringLiteral("roomSettingsController"))) {
-        connect(controller, &RoomSettingsController::RoomUpdated, room.get(), &StreamRoom::UpdateRoomInformation);
+        connect(controller, &RoomSettingsController::RoomUpdated, parts.session.get(), &RoomSession::UpdateRoomInformation);
         connect(controller, &RoomSettingsController::RoomSettingsPopupDeleted, this,
                 &RoomDialogs::CloseRoomSettingsPopup, Qt::QueuedConnection);
     }

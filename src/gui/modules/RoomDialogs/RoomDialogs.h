@@ -19,6 +19,8 @@ class FileStreamModalController;
 class KLTModalController;
 class MainDeviceSettingsModalController;
 class MainWindowServices;
+class RoomStreamList;
+class StreamOwnership;
 class StartRecordingModalController;
 
 // The room's dialogs, one owner for all: the source modals and the room's modals over the live room's
@@ -39,7 +41,7 @@ public:
 
     // Whether this client streams a source of that type into the room: an outgoing stream of it, or for
     // the asset library, an asset stream of that integration this user started.
-    static bool IsStreamTypeBeingCaptured(StreamRoom& room, Halvoren::StreamType type,
+    static bool IsStreamTypeBeingCaptured(RoomStreamList& streams, StreamOwnership& ownership, Halvoren::StreamType type,
                                           Halvoren::DAMIntegrationType integration);
 
     // The session the dialogs are of, the window they show in and the live room's screen they open over
@@ -141,6 +143,8 @@ Q_SIGNALS:
 private:
     RoomDialogs() = default;
     std::shared_ptr<LiveSession> Session() const { return session_.lock(); }
+    // The room's parts through the session; none once it is gone.
+    RoomParts Parts() const;
     // The live room's screen, else the window's root.
     QQuickItem* ViewOrRoot(const std::shared_ptr<MainWindowServices>& window) const;
 

@@ -21,7 +21,13 @@
 #include "modules/Room/LiveSession.h"
 #include "modules/ToastNotifications/ToastNotification.h"
 #include "modules/Room/StreamItem.h"
-#include "modules/Room/StreamRoom.h"
+#include "modules/Room/PointerOverTiles.h"
+#include "modules/Room/RoomInformation.h"
+#include "modules/Room/RoomOwnMedia.h"
+#include "modules/Room/RoomServices.h"
+#include "modules/Room/RoomStage.h"
+#include "modules/Room/RoomStreamList.h"
+#include "modules/Room/StreamOwnership.h"
 #include "display/VideoFrameMetadataHandler.h"
 #include "modules/ConnectivityPanel/ConnectivityPanelController.h"
 #include "modules/StreamInfoPanel/StreamInfoPanelController.h"
@@ -151,7 +157,7 @@ void StreamController::RegisterMetadataHandler(const std::shared_ptr<Halvoren::V
                                                bool add)
 {
     const auto room = Room();
-    const auto manager = room ? room->GetVideoFrameMetadataManager() : nullptr;
+    const auto manager = room ? room.services->GetVideoFrameMetadataManager() : nullptr;
     if (!manager || !handler) {
         return;
     }
@@ -195,7 +201,7 @@ void StreamController::SetStreamItem(std::shared_ptr<StreamItem> next)
     if (!item_) {
         return;
     }
-    const auto room = item_->GetParentRoom().lock();
+    const auto room = item_->GetRoomParts();
     if (!room) {
         return;
     }
@@ -235,12 +241,12 @@ void StreamController::SetStreamItem(std::shared_ptr<StreamItem> next)
     forward(&StreamItem::IsPoppedOutChanged, &StreamController::OnPoppedOutChanged);
     // Emitted on media threads; the automatic connection queues it to this GUI-thread item.
     connect(item, &StreamItem::CurrentFrameChanged, this, &StreamController::TakeLatestPicture);
-    auto* roomObject = room.get();
-    roomConnections_.push_back(connect(roomObject, &StreamRoom::UserIdChanged, this, &StreamController::RefreshDerived));
-    roomConnections_.push_back(connect(roomObject, &StreamRoom::RoomIdChanged, this, &StreamController::RefreshDerived));
-    if (auto* liveRoom = dynamic_cast<LiveSession*>(roomObject)) {
-        roomConnections_.push_back(
-            connect(liveRoom, &LiveSession::MouseOverStreamsChanged, this, &StreamController::MouseOverStreamsChanged));
+    const RoomInformation* info = room.information.get();
+    roomConnections_.push_back(connect(info, &RoomInformation::UserIdChanged, this, &StreamController::RefreshDerived));
+    roomConnections_.push_back(connect(info, &RoomInformation::RoomIdChanged, this, &StreamController::RefreshDerived));
+    if (room.liveSession) {
+        roomConnections_.push_back(connect(room.liveSession->GetPointerOverTiles().get(), &PointerOverTiles::Changed,
+                                           this, &StreamController::MouseOverStreamsChanged));
     }
 
     SubscribeToRemoteAppStateChange();
@@ -274,9 +280,9 @@ StreamController::Derived StreamController::ComputeDerived() const
     }
     derived.canControlPlayback = IsControllableStreamType(item_->GetStreamType());
     if (const auto room = Room()) {
-        derived.owned = room->IsStreamOwnedByUser(item_->GetID());
-        derived.userId = QString::fromStdString(room->GetUserID());
-        derived.roomId = QString::fromStdString(room->GetRoomID());
+        derived.owned = room.ownership->IsStreamOwnedByUser(item_->GetID());
+        derived.userId = QString::fromStdString(room.information->GetUserID());
+        derived.roomId = QString::fromStdString(room.information->GetRoomID());
     }
     derived.canStop = derived.owned && (item_->GetStreamDirection() == StreamDirection::Outgoing ||
                                         item_->GetStreamType() == StreamType::RemoteApp);
@@ -342,15 +348,15 @@ void StreamController::SubscribeToRemoteAppStateChange()
     }
 }
 
-std::shared_ptr<StreamRoom> StreamController::Room() const
+RoomParts StreamController::Room() const
 {
-    return item_ ? item_->GetParentRoom().lock() : nullptr;
+    return item_ ? item_->GetRoomParts() : RoomParts{};
 }
 
-LiveSession* StreamController::GetLiveSession() const
+std::shared_ptr<LiveSession> StreamController::GetLiveSession() const
 {
-    // Tiles live only in a room's windows; the live room is the room of the bound stream.
-    return dynamic_cast<LiveSession*>(Room().get());
+    // Tiles live only in a room's windows; the live session is that of the bound stream's room.
+    return Room().liveSession;
 }
 
 std::optional<Halvoren::StreamIdentifier> StreamController::GetStreamID() const
@@ -413,7 +419,7 @@ void StreamController::SetAudioPlaybackEnabled(bool on)
     if (why.isEmpty())
         return;
     LOG(Logger::Info, "Stream", "Audio not turned on: %s", why.toUtf8().constData());
-    if (auto* live = dynamic_cast<LiveSession*>(Room().get()))
+    if (const auto live = GetLiveSession())
         live->ShowErrorToast(why);
 }
 bool StreamController::IsLocalSoundMixed() const { return item_ && item_->IsLocalSoundMixed(); }
@@ -435,13 +441,13 @@ bool StreamController::CanStopStream() const { return derived_.canStop; }
 bool StreamController::CanControlStreamPlayback() const { return derived_.canControlPlayback; }
 bool StreamController::IsMouseOverStreams() const
 {
-    const auto* live = GetLiveSession();
-    return live && live->IsMouseOverStreams();
+    const auto live = GetLiveSession();
+    return live && live->GetPointerOverTiles()->IsOver();
 }
 void StreamController::SetMouseOverStreams(bool over)
 {
-    if (auto* live = GetLiveSession())
-        live->SetMouseOverStreams(over);
+    if (const auto live = GetLiveSession())
+        live->GetPointerOverTiles()->SetOver(over);
 }
 bool StreamController::IsRemoteApp() const { return item_ && item_->GetStreamType() == StreamType::RemoteApp; }
 bool StreamController::IsDeckLinkOutputActive() const { return item_ && item_->IsDeckLinkOutputActive(); }
@@ -451,7 +457,7 @@ QString StreamController::GetRoomId() const { return derived_.roomId; }
 RoomMode StreamController::GetRoomMode() const
 {
     const auto room = Room();
-    return room ? room->GetRoomMode() : static_cast<RoomMode>(0);
+    return room ? room.information->GetRoomMode() : static_cast<RoomMode>(0);
 }
 RoomAccess* StreamController::GetRoomAccess() const { return item_ ? item_->GetRoomAccess() : nullptr; }
 bool StreamController::IsPinned() const { return item_ && item_->IsPinned(); }
@@ -478,7 +484,7 @@ QStringList StreamController::GetRemoteControllers() const
     const auto controllers = app->remoteControlState.controllers;
     LOG(Logger::Debug, "RemoteApp", "Found %d remote controllers", static_cast<int>(controllers.size()));
     for (const auto& id : controllers) {
-        auto name = room->GetDisplayNameForUser(id);
+        auto name = room.streams->GetDisplayNameForUser(id);
         if (name.empty()) {
             LOG(Logger::Error, "RemoteApp", "No name found for controller %s", id.c_str());
             name = "Unknown";
@@ -527,7 +533,7 @@ void StreamController::SetDrawingEnabled(bool enabled)
 
 void StreamController::startDeckLinkOutput()
 {
-    auto* live = GetLiveSession();
+    const auto live = GetLiveSession();
     if (live && item_)
         live->GetDialogs()->ShowDeckLinkOutputModal(item_->GetKey());
 }
@@ -537,12 +543,12 @@ void StreamController::stopDeckLinkOutput()
     // The room stops the card's playout and hands the card back; only detaching this stream from it
     // left the card playing its last picture and held by the output it no longer fed.
     if (const auto room = Room(); room && item_)
-        room->StopDeckLinkOutput(item_->GetKey());
+        room.ownMedia->StopDeckLinkOutput(item_->GetKey());
 }
 
 void StreamController::showAppleTvLoginModal()
 {
-    if (auto* live = GetLiveSession())
+    if (const auto live = GetLiveSession())
         live->GetDialogs()->ShowAppleTVAttachModal();
 }
 
@@ -563,8 +569,8 @@ void StreamController::initializeDAMPanel(DAMStreamMetadataController* panel)
 {
     if (!panel || !item_)
         return;
-    const auto room = item_->GetParentRoom().lock();
-    if (const auto manager = room ? room->GetSidecarPlaybackManager() : nullptr)
+    const auto room = item_->GetRoomParts();
+    if (const auto manager = room ? room.services->GetSidecarPlaybackManager() : nullptr)
         manager->SetDAMStreamMetadataController(panel);
 }
 
@@ -586,7 +592,7 @@ void StreamController::toggleLockedVideo()
         return;
     }
     if (const auto room = Room()) {
-        room->LockStreamToActiveSpeaker(item_->GetKey(), true);
+        room.stage->LockStreamToActiveSpeaker(item_->GetKey(), true);
     }
 }
 
@@ -617,11 +623,11 @@ void StreamController::StopRemoteApp()
         return;
     }
     // The application is the context: Qt 6.4 asserts on a context gone before the answer.
-    const std::weak_ptr<StreamRoom> room = Room();
+    const std::weak_ptr<LiveSession> room = GetLiveSession();
     service->StopRemoteApp(id).onFailed(QCoreApplication::instance(), [room](const Halvoren::HTTP::Exception& error) {
         LOG(Logger::Error, "RemoteApp", "Error stopping remote app: status=%i, %s", error.GetHttpStatusCode(),
             error.GetDescription().c_str());
-        if (auto* live = dynamic_cast<LiveSession*>(room.lock().get()))
+        if (const auto live = room.lock())
             live->ShowErrorToast(QStringLiteral("Failed to stop remote app"));
     });
 }
@@ -810,16 +816,16 @@ void StreamController::componentComplete()
     }
     // The play bar shows this tile's stream, played through the stream's room.
     if (auto* playBar = item_ ? GetPlayBarController() : nullptr) {
-        if (const auto room = item_->GetParentRoom().lock()) {
-            playBar->SetRoom(room, room->GetInformation());
+        if (const auto services = item_->GetRoomServices()) {
+            playBar->SetRoom(services, item_->GetRoomInformation());
             playBar->SetActiveStream(item_);
         }
     }
     // Both watermarks over the picture (and the stream blocked while the forensic one has failed).
     if (auto* overlay = GetWatermarkOverlayController()) {
         if (item_) {
-            if (const auto room = Room()) {
-                overlay->SetRoom(room->GetInformation(), room);
+            if (const auto services = item_->GetRoomServices()) {
+                overlay->SetRoom(item_->GetRoomInformation(), services);
                 overlay->SetStreamItem(item_);
             }
         }
@@ -827,7 +833,7 @@ void StreamController::componentComplete()
     } else if (auto* forensic = findChild<ForensicWatermarkController*>(QStringLiteral("forensicWatermarkController"))) {
         // A host that lays only the forensic watermark over the picture.
         if (const auto room = Room()) {
-            forensic->SetWatermark(room->GetForensicWatermark());
+            forensic->SetWatermark(room.services->GetForensicWatermark());
             forensic->SetStreamItem(item_);
         }
     }

@@ -14,6 +14,7 @@
 #include "capture/StreamDirection.h"
 #include "capture/StreamIdentifier.h"
 #include "modules/Renderer/VideoFrameController.h"
+#include "modules/Room/RoomParts.h"
 #include "modules/Room/RoomTypes.h"
 
 namespace GUI {
@@ -28,7 +29,6 @@ class PlayBarController;
 Q_MOC_INCLUDE("modules/ConnectivityPanel/ConnectivityPanelController.h")
 Q_MOC_INCLUDE("modules/StreamInfoPanel/StreamInfoPanelController.h")
 class StreamItem;
-class StreamRoom;
 class LiveSession;
 
 namespace Halvoren {
@@ -291,8 +291,9 @@ private:
     void RefreshDerived();
     Derived ComputeDerived() const;
     void StopRemoteApp();
-    std::shared_ptr<StreamRoom> Room() const;
-    LiveSession* GetLiveSession() const;
+    // The parts of the bound stream's room; none without a stream or once the room has gone.
+    RoomParts Room() const;
+    std::shared_ptr<LiveSession> GetLiveSession() const;
     int GetStreamTypeValue() const { return static_cast<int>(GetStreamType()); }
     int GetStreamDirectionValue() const { return static_cast<int>(GetStreamDirection()); }
     int GetRoomModeValue() const { return static_cast<int>(GetRoomMode()); }

@@ -10,7 +10,10 @@
 #include "log/Logger.h"
 #include "modules/PlayBar/PlayBarController.h"
 #include "modules/Room/StreamItem.h"
-#include "modules/Room/StreamRoom.h"
+#include "modules/Room/RoomInformation.h"
+#include "modules/Room/RoomServices.h"
+#include "modules/Room/RoomStage.h"
+#include "modules/Room/RoomStreamList.h"
 #include "modules/Room/StreamsOrderingHandler.h"
 #include "modules/Room/LiveSession.h"
 #include "modules/Stream/StreamController.h"
@@ -51,7 +54,19 @@ ThumbnailsController::~ThumbnailsController()
     }
 }
 
-void ThumbnailsController::Bind(const std::shared_ptr<StreamRoom>& room, VulkanWindow* window, TileMaking making)
+void ThumbnailsController::Bind(const std::shared_ptr<LiveSession>& live, VulkanWindow* window, TileMaking making)
+{
+    live_ = live;
+    BindParts(live ? live->GetRoomParts() : RoomParts{}, window, making);
+}
+
+void ThumbnailsController::Bind(const RoomParts& room, VulkanWindow* window, TileMaking making)
+{
+    live_.reset();
+    BindParts(room, window, making);
+}
+
+void ThumbnailsController::BindParts(const RoomParts& room, VulkanWindow* window, TileMaking making)
 {
     making_ = making;
     for (const auto& connection : connections_) {
@@ -61,12 +76,13 @@ void ThumbnailsController::Bind(const std::shared_ptr<StreamRoom>& room, VulkanW
     room_ = room;
     window_ = window;
     if (room) {
-        for (auto change : {&StreamRoom::ParticipantListChanged, &StreamRoom::ContentStreamListChanged}) {
-            connections_.push_back(connect(room.get(), change, this, &ThumbnailsController::Sync));
+        const RoomStreamList* streams = room.streams.get();
+        for (auto change : {&RoomStreamList::ParticipantListChanged, &RoomStreamList::ContentStreamListChanged}) {
+            connections_.push_back(connect(streams, change, this, &ThumbnailsController::Sync));
         }
-        connections_.push_back(connect(room.get(), &StreamRoom::ParticipantListChanged, this,
+        connections_.push_back(connect(streams, &RoomStreamList::ParticipantListChanged, this,
                                        &ThumbnailsController::ParticipantListChanged));
-        if (const auto ordering = room->GetStreamsOrderingHandler()) {
+        if (const auto ordering = room.services->GetStreamsOrderingHandler()) {
             connections_.push_back(
                 connect(ordering.get(), &StreamsOrderingHandler::StreamsChanged, this, &ThumbnailsController::Sync));
             // A new most-tiles count lays the tiles out again.
@@ -77,11 +93,11 @@ void ThumbnailsController::Bind(const std::shared_ptr<StreamRoom>& room, VulkanW
                                                Layout();
                                            }));
         }
-        connections_.push_back(connect(room.get(), &StreamRoom::PrimaryStreamChanged, this,
+        connections_.push_back(connect(streams, &RoomStreamList::PrimaryStreamChanged, this,
                                        [this](const std::string& primary, const std::string&) {
                                            OnPrimaryStreamChanged(primary);
                                        }));
-        if (const auto metadata = room->GetVideoFrameMetadataManager()) {
+        if (const auto metadata = room.services->GetVideoFrameMetadataManager()) {
             connections_.push_back(connect(metadata.get(), &Halvoren::VideoFrameMetadataManager::MetadataUpdateRequested,
                                            this, &ThumbnailsController::OnMetadataUpdateRequested));
         }
@@ -91,7 +107,7 @@ void ThumbnailsController::Bind(const std::shared_ptr<StreamRoom>& room, VulkanW
             tile->SetVulkanWindow(window, false);
         }
     }
-    primaryStream_ = room ? room->GetPrimaryStreamID() : std::string();
+    primaryStream_ = room ? room.stage->GetPrimaryStreamID() : std::string();
     if (room) {
         Q_EMIT ParticipantListChanged();
         Q_EMIT maxThumbnailsCountChanged(GetMaxThumbnailsCount());
@@ -162,15 +178,15 @@ void ThumbnailsController::SetCanReceiveFrames(bool canReceive)
 
 int ThumbnailsController::GetMaxThumbnailsCount() const
 {
-    const auto room = room_.lock();
-    const auto ordering = room ? room->GetStreamsOrderingHandler() : nullptr;
+    const auto room = room_.Lock();
+    const auto ordering = room ? room.services->GetStreamsOrderingHandler() : nullptr;
     return ordering ? ordering->GetMaxThumbnailsCount() : 0;
 }
 
 int ThumbnailsController::GetParticipantCount() const
 {
-    const auto room = room_.lock();
-    return room ? room->GetParticipantCount() : 0;
+    const auto room = room_.Lock();
+    return room ? room.streams->GetParticipantCount() : 0;
 }
 
 void ThumbnailsController::SetViewportX(double x)
@@ -210,15 +226,15 @@ std::pair<int, int> ThumbnailsController::DraggingIndices(const std::vector<std:
 
 void ThumbnailsController::UpdateAdaptiveStreams()
 {
-    const auto room = room_.lock();
-    if (const auto adapter = room ? room->GetVideoQualityAdapter() : nullptr)
-        adapter->UpdateAdaptiveStreams(room->GetPrimaryStreamID(), visibleGridThumbnails_);
+    const auto room = room_.Lock();
+    if (const auto adapter = room ? room.services->GetVideoQualityAdapter() : nullptr)
+        adapter->UpdateAdaptiveStreams(room.stage->GetPrimaryStreamID(), visibleGridThumbnails_);
 }
 
 void ThumbnailsController::thumbnailsVisibilityUpdated()
 {
-    const auto room = room_.lock();
-    const auto adapter = room ? room->GetVideoQualityAdapter() : nullptr;
+    const auto room = room_.Lock();
+    const auto adapter = room ? room.services->GetVideoQualityAdapter() : nullptr;
     if (!adapter)
         return;
     const double threshold = adapter->GetTargetAdaptation().height * 1.25;
@@ -246,15 +262,16 @@ void ThumbnailsController::attachThumbnails(bool isAttached, int thumbnailsLayou
         Q_EMIT visibleGridThumbnailsChanged(visibleGridThumbnails_);
         UpdateAdaptiveStreams();
     }
-    const auto room = std::dynamic_pointer_cast<LiveSession>(room_.lock());
+    const auto room = live_.lock();
     if (!room)
         return;
     const auto layout = thumbnailsLayout >= 0 && thumbnailsLayout <= static_cast<int>(ThumbnailsLayout::Grid)
         ? static_cast<ThumbnailsLayout>(thumbnailsLayout)
         : layout_;
     // After the current event: the window asked to close may be the one whose button this is.
+    // The room's own part as the context: the call outlives this controller, not the room.
     QMetaObject::invokeMethod(
-        room.get(),
+        room_.Lock().information.get(),
         [room, isAttached, layout] {
             if (isAttached) {
                 room->QuitDetachedThumbnailsView();
@@ -273,11 +290,11 @@ void ThumbnailsController::closeThumbnails()
         Q_EMIT visibleGridThumbnailsChanged(visibleGridThumbnails_);
         UpdateAdaptiveStreams();
     }
-    const auto room = std::dynamic_pointer_cast<LiveSession>(room_.lock());
+    const auto room = live_.lock();
     if (!room)
         return;
     QMetaObject::invokeMethod(
-        room.get(),
+        room_.Lock().information.get(),
         [room] {
             room->QuitDetachedThumbnailsView();
             room->SetThumbnailsHidden(true, true);
@@ -287,7 +304,7 @@ void ThumbnailsController::closeThumbnails()
 
 void ThumbnailsController::toggleParticipantList()
 {
-    if (const auto room = std::dynamic_pointer_cast<LiveSession>(room_.lock()))
+    if (const auto room = live_.lock())
         room->ToggleParticipantList();
 }
 
@@ -437,13 +454,13 @@ void ThumbnailsController::geometryChange(const QRectF& newGeometry, const QRect
 
 void ThumbnailsController::Sync()
 {
-    const auto room = room_.lock();
+    const auto room = room_.Lock();
     std::vector<std::shared_ptr<StreamItem>> items;
     if (room) {
-        if (const auto ordering = room->GetStreamsOrderingHandler()) {
+        if (const auto ordering = room.services->GetStreamsOrderingHandler()) {
             // A viewer who publishes nothing has no cell, and a stream in a window of its own is shown there.
             for (const auto& entry : ordering->GetOrderedStreams()) {
-                if (auto item = room->GetStream(entry.streamId); item && item->IsPublisher() && !item->IsPoppedOut()) {
+                if (auto item = room.streams->GetStream(entry.streamId); item && item->IsPublisher() && !item->IsPoppedOut()) {
                     items.push_back(std::move(item));
                 }
             }
@@ -494,7 +511,7 @@ void ThumbnailsController::Sync()
     tiles_ = std::move(kept);
     order_ = std::move(order);
     if (room) {
-        if (const auto ordering = room->GetStreamsOrderingHandler())
+        if (const auto ordering = room.services->GetStreamsOrderingHandler())
             ordering->VisibleThumbnailsCountChanged(GetTileCount());
     }
     Layout();
@@ -580,7 +597,7 @@ StreamController* ThumbnailsController::MakeTile(const std::shared_ptr<StreamIte
     if (PlayBarController* playBar = tile->GetPlayBarController()) {
         connect(playBar, &PlayBarController::FullScreenChanged, this,
                 [this, id](bool fullScreen) {
-                    if (const auto live = std::dynamic_pointer_cast<LiveSession>(room_.lock()))
+                    if (const auto live = live_.lock())
                         live->SetFullScreenPlaybackMode(id, fullScreen);
                 },
                 Qt::QueuedConnection);
@@ -664,8 +681,8 @@ void ThumbnailsController::Layout()
         visibleThumbnailsCount_ = shown;
         Q_EMIT visibleThumbnailsCountChanged(shown);
     }
-    if (const auto room = room_.lock()) {
-        if (const auto ordering = room->GetStreamsOrderingHandler())
+    if (const auto room = room_.Lock()) {
+        if (const auto ordering = room.services->GetStreamsOrderingHandler())
             ordering->VisibleThumbnailsCountChanged(shown);
     }
     if (columns_ != arrangement_.columns) {
@@ -734,8 +751,8 @@ void ThumbnailsController::OnDragEntered(const QString& itemId, const QString& d
     if (draggingId.isEmpty())
         return;
     if (!itemId.isEmpty() && itemId != draggingId) {
-        const auto room = room_.lock();
-        if (const auto ordering = room ? room->GetStreamsOrderingHandler() : nullptr)
+        const auto room = room_.Lock();
+        if (const auto ordering = room ? room.services->GetStreamsOrderingHandler() : nullptr)
             ordering->ReorderItem(draggingId.toStdString(), itemId.toStdString());
     }
     const auto [visibilityIndex, dragIndex] = DraggingIndices(order_, itemId.toStdString(), draggingId.toStdString());

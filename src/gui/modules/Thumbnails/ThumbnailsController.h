@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "display/VideoFrameMetadataHandler.h"
+#include "modules/Room/RoomParts.h"
 #include "modules/Thumbnails/ThumbnailsArrangement.h"
 
 namespace GUI {
@@ -19,7 +20,7 @@ class ItemIncubation;
 }
 class StreamController;
 class StreamItem;
-class StreamRoom;
+class LiveSession;
 class VulkanWindow;
 
 // The room's thumbnails: a tile per published stream that is not popped out, made by
@@ -85,7 +86,9 @@ public:
 
     // The room whose streams are shown, and the window the tiles draw their video into (none: the
     // tiles show their chrome only).
-    void Bind(const std::shared_ptr<StreamRoom>& room, VulkanWindow* window, TileMaking making = TileMaking::Now);
+    void Bind(const std::shared_ptr<LiveSession>& live, VulkanWindow* window, TileMaking making = TileMaking::Now);
+    // The room model's parts alone, for rooms that are not a live session: no window of their own.
+    void Bind(const RoomParts& room, VulkanWindow* window, TileMaking making = TileMaking::Now);
     // Each tile takes its stream's latest picture now rather than when the queued one reaches it, so
     // that a picture that came while the GUI thread was busy is in the window's next frame.
     void TakeLatestPictures();
@@ -198,6 +201,7 @@ protected:
     void componentComplete() override;
 
 private:
+    void BindParts(const RoomParts& room, VulkanWindow* window, TileMaking making);
     void Sync();
     // The stream's tile: taken from its incubation (finished at once unless bound ahead: then null while
     // underway), begun in slices when bound ahead, or made now.
@@ -219,7 +223,8 @@ private:
     void OnTileVisibilityChanged(const std::string& streamId);
     void UpdateStreamSubscription(const std::string& streamId);
 
-    std::weak_ptr<StreamRoom> room_;
+    WeakRoomParts room_;
+    std::weak_ptr<LiveSession> live_;
     bool detached_ = false;
     QPointer<VulkanWindow> window_;
     std::map<std::string, QPointer<StreamController>> tiles_;

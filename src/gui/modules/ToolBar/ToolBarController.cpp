@@ -20,7 +20,12 @@
 #include "modules/ToastNotifications/RemoteAppLoadingNotificationHandler.h"
 #include "modules/Room/RoomAccess.h"
 #include "modules/Room/StreamItem.h"
-#include "modules/Room/StreamRoom.h"
+#include "modules/Room/RoomInformation.h"
+#include "modules/Room/RoomModeration.h"
+#include "modules/Room/RoomOwnMedia.h"
+#include "modules/Room/RoomServices.h"
+#include "modules/Room/RoomStreamList.h"
+#include "modules/Room/StreamOwnership.h"
 #include "platform/Platform.h"
 #include "room/VideoRoom.h"
 #include "windows/AppIntegrationsModal/AppIntegrationsModal.h"
@@ -91,7 +96,8 @@ void ToolBarController::SetMainWindow(const std::weak_ptr<MainWindowServices>& w
 void ToolBarController::SetLiveRoom(const std::weak_ptr<LiveSession>& room)
 {
     liveRoom_ = room;
-    SetStreamRoom(room.lock());
+    const auto live = room.lock();
+    SetRoomParts(live ? live->GetRoomParts() : RoomParts{});
     Q_EMIT MainDeviceStateControllerChanged();
 }
 
@@ -116,22 +122,25 @@ void ToolBarController::SetMainViewerLayoutController(MainViewerLayoutController
     }
 }
 
-void ToolBarController::SetStreamRoom(const std::shared_ptr<StreamRoom>& room)
+void ToolBarController::SetRoomParts(const RoomParts& room)
 {
-    if (const auto previous = room_.lock())
-        disconnect(previous.get(), nullptr, this, nullptr);
+    if (const auto previous = room_.Lock()) {
+        disconnect(previous.information.get(), nullptr, this, nullptr);
+        disconnect(previous.moderation.get(), nullptr, this, nullptr);
+    }
     room_ = room;
-    access_.Follow(room, this, [this] { Q_EMIT RoomAccessChanged(); });
+    access_.Follow(room.information, this, [this] { Q_EMIT RoomAccessChanged(); });
     if (room) {
-        connect(room.get(), &StreamRoom::RoomModeChanged, this, &ToolBarController::RoomModeChanged);
-        connect(room.get(), &StreamRoom::IsRoomLockedChanged, this, &ToolBarController::IsRoomLockedChanged);
-        connect(room.get(), &StreamRoom::WaitingParticipantListChanged, this,
+        const RoomInformation* info = room.information.get();
+        connect(info, &RoomInformation::RoomModeChanged, this, &ToolBarController::RoomModeChanged);
+        connect(info, &RoomInformation::IsRoomLockedChanged, this, &ToolBarController::IsRoomLockedChanged);
+        connect(room.moderation.get(), &RoomModeration::WaitingParticipantListChanged, this,
                 &ToolBarController::WaitingParticipantListChanged);
-        connect(room.get(), &StreamRoom::SessionEndedForOthers, this, [this] {
+        connect(room.moderation.get(), &RoomModeration::SessionEndedForOthers, this, [this] {
             ShowSuccessToast(QStringLiteral("Session successfully ended. All non-admin participants have been removed."));
         });
         // A room torn down takes its rights along: the buttons go off rather than act on nothing.
-        connect(room.get(), &QObject::destroyed, this, [this] {
+        connect(info, &QObject::destroyed, this, [this] {
             access_.Reset();
             Q_EMIT RoomAccessChanged();
             Q_EMIT MainDeviceStateControllerChanged();
@@ -145,7 +154,7 @@ void ToolBarController::SetStreamRoom(const std::shared_ptr<StreamRoom>& room)
 
 RoomAccess* ToolBarController::GetRoomAccess() const
 {
-    return room_.expired() ? nullptr : access_.Get();
+    return room_.Expired() ? nullptr : access_.Get();
 }
 
 bool ToolBarController::IsAdminMenuAvailable() const
@@ -156,26 +165,26 @@ bool ToolBarController::IsAdminMenuAvailable() const
 
 int ToolBarController::GetRoomMode() const
 {
-    const auto room = room_.lock();
-    return static_cast<int>(room ? room->GetRoomMode() : RoomMode::Conference);
+    const auto room = room_.Lock();
+    return static_cast<int>(room ? room.information->GetRoomMode() : RoomMode::Conference);
 }
 
 bool ToolBarController::IsRoomLocked() const
 {
-    const auto room = room_.lock();
-    return room && room->IsRoomLocked();
+    const auto room = room_.Lock();
+    return room && room.information->IsRoomLocked();
 }
 
 void ToolBarController::SetRoomLocked(bool locked)
 {
-    if (const auto room = room_.lock())
-        room->RequestRoomLockdownChange(locked);
+    if (const auto room = room_.Lock())
+        room.moderation->RequestRoomLockdownChange(locked);
 }
 
 int ToolBarController::GetParticipantsWaitingCount() const
 {
-    const auto room = room_.lock();
-    return room ? room->DnDGetParticipantsWaitingCount() : 0;
+    const auto room = room_.Lock();
+    return room ? room.moderation->DnDGetParticipantsWaitingCount() : 0;
 }
 
 MainDeviceStateController* ToolBarController::GetMainDeviceStateController() const
@@ -260,7 +269,7 @@ void ToolBarController::timerEvent(QTimerEvent* event)
 
 void ToolBarController::PollIntegrations()
 {
-    if (room_.expired())
+    if (room_.Expired())
         return;
     static constexpr std::array<void (ToolBarController::*)(), 2> kSignals{
         &ToolBarController::IsDaVinciResolveEnabledChanged, &ToolBarController::IsAutodeskFlameEnabledChanged};
@@ -300,7 +309,7 @@ void ToolBarController::OnIsIntegrationEnabledChanged(AppIntegrationType type)
 
 void ToolBarController::PollCaptures()
 {
-    const auto room = room_.lock();
+    const auto room = room_.Lock();
     if (!room)
         return;
     using Signal = void (ToolBarController::*)();
@@ -314,7 +323,7 @@ void ToolBarController::PollCaptures()
     for (size_t kind = 0; kind < capturing_.size(); ++kind) {
         const auto flag = static_cast<Capture>(kind);
         const bool now = RoomDialogs::IsStreamTypeBeingCaptured(
-            *room, TypeOf(flag),
+            *room.streams, *room.ownership, TypeOf(flag),
             flag == Capture::FrameIO ? Halvoren::DAMIntegrationType::FrameIO : Halvoren::DAMIntegrationType::Box);
         any = any || now;
         // Announced on change only: the bar's bindings must not run at the poll's pace.
@@ -371,25 +380,25 @@ void ToolBarController::exitRoom()
 
 void ToolBarController::endSession()
 {
-    const auto room = room_.lock();
+    const auto room = room_.Lock();
     if (!room)
         return;
-    const auto access = room->GetRoomAccess();
+    const auto access = room.information->GetRoomAccess();
     if (!access || !access->UserCanEndSession()) {
         LOG(Halvoren::Logger::Warning, kCategory, "Not ending the session: no right to remove participants");
         return;
     }
-    room->EndRoomSession();
+    room.moderation->EndRoomSession();
 }
 
 void ToolBarController::muteAll()
 {
-    const auto room = room_.lock();
+    const auto room = room_.Lock();
     if (!room) {
         LOG(Halvoren::Logger::Warning, kCategory, "Not muting everyone: no room");
         return;
     }
-    if (room->MuteAllForRoom())
+    if (room.moderation->MuteAllForRoom())
         ShowSuccessToast(QStringLiteral("Room muted"));
 }
 
@@ -528,14 +537,14 @@ void ToolBarController::stopNDIStream() { StopCaptures(Halvoren::StreamType::NDI
 
 void ToolBarController::stopDAMStream()
 {
-    if (const auto room = room_.lock())
-        room->RemoveAllDAMStreams();
+    if (const auto room = room_.Lock())
+        room.ownMedia->RemoveAllDAMStreams();
 }
 
 void ToolBarController::startDAMStream(const QString& streamID)
 {
-    const auto room = room_.lock();
-    const auto sidecar = room ? room->GetSidecarPlaybackManager() : nullptr;
+    const auto room = room_.Lock();
+    const auto sidecar = room ? room.services->GetSidecarPlaybackManager() : nullptr;
     if (!sidecar)
         return;
     // The stream comes in with the sidecar's next status; a failed start shows nothing here.
@@ -552,14 +561,14 @@ void ToolBarController::SetStartingRemoteApp(bool starting)
 
 void ToolBarController::startRemoteWebApp(const QString& title, const QString& url)
 {
-    const auto room = room_.lock();
+    const auto room = room_.Lock();
     if (!room || startingRemoteApp_)
         return;
     const std::string titleText = title.toStdString();
     const std::string urlText = url.toStdString();
     QPointer<ToolBarController> self(this);
     Halvoren::Backend::BackendAPIService::Instance()
-        ->IsSidecarsLimitReached(room->GetRoomID())
+        ->IsSidecarsLimitReached(room.information->GetRoomID())
         // The application is the context (Qt 6.4 asserts on a context gone before the answer); the
         // toast goes whether or not this controller is still there.
         .then(QCoreApplication::instance(),
@@ -591,21 +600,21 @@ void ToolBarController::startRemoteWebApp(const QString& title, const QString& u
 
 void ToolBarController::StartRemoteBrowser(const std::string& title, const std::string& url)
 {
-    const auto room = room_.lock();
+    const auto room = room_.Lock();
     // A second start asked before the first limit answer came finds the first one running.
     if (!room || startingRemoteApp_)
         return;
     SetStartingRemoteApp(true);
     const std::string appName =
         !title.empty() ? title : QUrl(QString::fromStdString(url)).host(QUrl::FullyDecoded).toStdString();
-    const std::string streamName = (title.empty() ? std::string("Viz Avuze") : title) + " | " + room->GetUserDisplayName();
+    const std::string streamName = (title.empty() ? std::string("Viz Avuze") : title) + " | " + room.information->GetUserDisplayName();
     LOG(Halvoren::Logger::Info, "RemoteApp", "Starting the remote application %s", appName.c_str());
     QPointer<ToolBarController> self(this);
     const QString failure = QStringLiteral("Failed to start ") + QString::fromStdString(title);
     // Shown until the start has succeeded or failed.
     RemoteAppLoadingNotificationHandler::GetInstance()->ShowToast({});
     Halvoren::Backend::RemoteAppService::Instance()
-        ->StartRemoteBrowser(room->GetRoomID(), streamName, appName, url)
+        ->StartRemoteBrowser(room.information->GetRoomID(), streamName, appName, url)
         .then(QCoreApplication::instance(),
               [self](const std::string&) {
                   RemoteAppLoadingNotificationHandler::GetInstance()->DismissToast();
@@ -624,11 +633,11 @@ void ToolBarController::StartRemoteBrowser(const std::string& title, const std::
 
 void ToolBarController::stopSidecars()
 {
-    const auto room = room_.lock();
+    const auto room = room_.Lock();
     if (!room)
         return;
     // Every application of the room goes, other participants' too; the service decides who may.
-    static_cast<void>(Halvoren::Backend::BackendAPIService::Instance()->DestroyAllSidecars(room->GetRoomID()));
+    static_cast<void>(Halvoren::Backend::BackendAPIService::Instance()->DestroyAllSidecars(room.information->GetRoomID()));
     SetStartingRemoteApp(false);
 }
 

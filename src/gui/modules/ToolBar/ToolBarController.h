@@ -11,6 +11,7 @@
 #include "capture/StreamIdentifier.h"
 #include "modules/Room/HeldRoomAccess.h"
 #include "modules/Room/MainViewerLayoutController.h"
+#include "modules/Room/RoomParts.h"
 #include "modules/Room/StreamItem.h"
 
 class LiveSession;
@@ -18,7 +19,6 @@ class RoomDialogs;
 class MainDeviceStateController;
 class MainWindowServices;
 class RoomAccess;
-class StreamRoom;
 
 // The live room tool bar's view of the room: the user's rights, mode, lock and waiting participants,
 // which sources this client is streaming, the stage's layout and the window's full screen, and what
@@ -79,8 +79,8 @@ public:
     // The room's dialogs the buttons open, the own devices' state and the integration windows.
     void SetDialogs(const std::weak_ptr<RoomDialogs>& dialogs);
     void SetMainViewerLayoutController(MainViewerLayoutController* layout);
-    // The room model alone (what SetLiveRoom binds of it), for rooms that are not a live room.
-    void SetStreamRoom(const std::shared_ptr<StreamRoom>& room);
+    // The room model's parts alone (what SetLiveRoom binds of it), for rooms that are not a live room.
+    void SetRoomParts(const RoomParts& room);
 
     // Null while no room is bound or the room has gone.
     RoomAccess* GetRoomAccess() const;
@@ -248,7 +248,7 @@ private:
 
     std::weak_ptr<MainWindowServices> window_;
     QMetaObject::Connection fullScreenFollower_;
-    std::weak_ptr<StreamRoom> room_;
+    WeakRoomParts room_;
     std::weak_ptr<LiveSession> liveRoom_;
     std::weak_ptr<RoomDialogs> dialogs_;
     QPointer<MainViewerLayoutController> layout_;

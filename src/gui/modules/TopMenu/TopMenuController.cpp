@@ -18,7 +18,10 @@
 #include "modules/ToastNotifications/ToastNotification.h"
 #include "modules/Room/RoomAccess.h"
 #include "modules/Room/StreamItem.h"
-#include "modules/Room/StreamRoom.h"
+#include "modules/Room/RoomInformation.h"
+#include "modules/Room/RoomServices.h"
+#include "modules/Room/RoomSession.h"
+#include "modules/Room/RoomStreamList.h"
 #include "MainWindowServices.h"
 
 namespace {
@@ -29,10 +32,8 @@ TopMenuController::TopMenuController(QQuickItem* parent) : QQuickItem(parent) {}
 
 TopMenuController::~TopMenuController()
 {
-    if (const auto room = room_.lock())
-        disconnect(room.get(), nullptr, this, nullptr);
-    if (const auto live = liveRoom_.lock())
-        disconnect(live.get(), nullptr, this, nullptr);
+    if (const auto room = room_.Lock())
+        DisconnectRoom(room);
     if (const auto dialogs = dialogs_.lock())
         disconnect(dialogs.get(), nullptr, this, nullptr);
 }
@@ -44,15 +45,8 @@ void TopMenuController::SetMainWindow(const std::weak_ptr<MainWindowServices>& w
 
 void TopMenuController::SetLiveRoom(const std::weak_ptr<LiveSession>& room)
 {
-    if (const auto previous = liveRoom_.lock())
-        disconnect(previous.get(), nullptr, this, nullptr);
-    liveRoom_ = room;
     const auto live = room.lock();
-    // The room model first: binding it drops every earlier connection from the same object.
-    SetStreamRoom(live);
-    // Also a recorder made after the bar was bound reports here.
-    if (live)
-        connect(live.get(), &LiveSession::RecordingStatusChanged, this, &TopMenuController::RecordingStatusChanged);
+    SetRoomParts(live ? live->GetRoomParts() : RoomParts{});
 }
 
 void TopMenuController::SetDialogs(const std::weak_ptr<RoomDialogs>& dialogs)
@@ -66,35 +60,45 @@ void TopMenuController::SetDialogs(const std::weak_ptr<RoomDialogs>& dialogs)
     Q_EMIT IsDeviceSettingsOpenedChanged();
 }
 
-void TopMenuController::SetStreamRoom(const std::shared_ptr<StreamRoom>& room)
+void TopMenuController::DisconnectRoom(const RoomParts& room)
 {
-    if (const auto previous = room_.lock()) {
-        disconnect(previous.get(), nullptr, this, nullptr);
-        if (const auto recording = previous->GetRecordingManager())
-            disconnect(recording.get(), nullptr, this, nullptr);
-    }
+    for (const QObject* part : std::initializer_list<const QObject*>{room.information.get(), room.streams.get(), room.session.get()})
+        disconnect(part, nullptr, this, nullptr);
+    if (const auto recording = room.services->GetRecordingManager())
+        disconnect(recording.get(), nullptr, this, nullptr);
+}
+
+void TopMenuController::SetRoomParts(const RoomParts& room)
+{
+    if (const auto previous = room_.Lock())
+        DisconnectRoom(previous);
     room_ = room;
     // The held rights first: the bar reads them when told.
-    access_.Follow(room, this, [this] {
+    access_.Follow(room.information, this, [this] {
         OnRoomAccessChanged();
         Q_EMIT RoomAccessChanged();
     });
     if (room) {
-        connect(room.get(), &StreamRoom::ParticipantListChanged, this, &TopMenuController::ParticipantListChanged);
-        connect(room.get(), &StreamRoom::RoomOwnerChanged, this, &TopMenuController::RoomOwnerChanged);
-        connect(room.get(), &StreamRoom::RoomNameChanged, this, &TopMenuController::RoomNameChanged);
-        connect(room.get(), &StreamRoom::UserDisplayNameChanged, this, &TopMenuController::UserDisplayNameChanged);
-        connect(room.get(), &StreamRoom::UserEmailChanged, this, &TopMenuController::UserEmailChanged);
-        connect(room.get(), &StreamRoom::UserIdChanged, this, &TopMenuController::UserDeviceIdChanged);
-        connect(room.get(), &StreamRoom::UserAuthTypeChanged, this, &TopMenuController::UserAuthTypeChanged);
-        connect(room.get(), &StreamRoom::RoomModeChanged, this, &TopMenuController::RoomModeChanged);
-        connect(room.get(), &StreamRoom::IsRoomLockedChanged, this, &TopMenuController::IsRoomLockedChanged);
+        const RoomInformation* info = room.information.get();
+        connect(room.streams.get(), &RoomStreamList::ParticipantListChanged, this,
+                &TopMenuController::ParticipantListChanged);
+        connect(info, &RoomInformation::RoomOwnerChanged, this, &TopMenuController::RoomOwnerChanged);
+        connect(info, &RoomInformation::RoomNameChanged, this, &TopMenuController::RoomNameChanged);
+        connect(info, &RoomInformation::UserDisplayNameChanged, this, &TopMenuController::UserDisplayNameChanged);
+        connect(info, &RoomInformation::UserEmailChanged, this, &TopMenuController::UserEmailChanged);
+        connect(info, &RoomInformation::UserIdChanged, this, &TopMenuController::UserDeviceIdChanged);
+        connect(info, &RoomInformation::UserAuthTypeChanged, this, &TopMenuController::UserAuthTypeChanged);
+        connect(info, &RoomInformation::RoomModeChanged, this, &TopMenuController::RoomModeChanged);
+        connect(info, &RoomInformation::IsRoomLockedChanged, this, &TopMenuController::IsRoomLockedChanged);
         // Fixed for a room once it is known; a room bound before it was known tells it here.
-        connect(room.get(), &StreamRoom::RoomIdChanged, this, &TopMenuController::RoomIdChanged);
+        connect(info, &RoomInformation::RoomIdChanged, this, &TopMenuController::RoomIdChanged);
         // A room made public or put behind two-factor sign-in offers no single-use link any more.
-        for (auto change : {&StreamRoom::IsRoomPublicChanged, &StreamRoom::IsRoomMFAChanged})
-            connect(room.get(), change, this, &TopMenuController::IsSpecialInviteAvailableChanged);
-        if (const auto recording = room->GetRecordingManager()) {
+        for (auto change : {&RoomInformation::IsRoomPublicChanged, &RoomInformation::IsRoomMFAChanged})
+            connect(info, change, this, &TopMenuController::IsSpecialInviteAvailableChanged);
+        // Also a recorder made after the bar was bound reports here.
+        connect(room.session.get(), &RoomSession::RecordingStatusChanged, this,
+                &TopMenuController::RecordingStatusChanged);
+        if (const auto recording = room.services->GetRecordingManager()) {
             connect(recording.get(), &Halvoren::RecordingManagerInterface::RecordingStatusChanged, this,
                     &TopMenuController::RecordingStatusChanged);
             connect(recording.get(), &Halvoren::RecordingManagerInterface::RecordingTimeChanged, this,
@@ -161,26 +165,26 @@ void TopMenuController::HandStreamToConnectivity()
 
 QString TopMenuController::GetUserId() const
 {
-    const auto room = room_.lock();
-    return room ? QString::fromStdString(room->GetUserID()) : QString();
+    const auto room = room_.Lock();
+    return room ? QString::fromStdString(room.information->GetUserID()) : QString();
 }
 
 QString TopMenuController::GetUserDisplayName() const
 {
-    const auto room = room_.lock();
-    return room ? QString::fromStdString(room->GetUserDisplayName()) : QString();
+    const auto room = room_.Lock();
+    return room ? QString::fromStdString(room.information->GetUserDisplayName()) : QString();
 }
 
 QString TopMenuController::GetUserEmail() const
 {
-    const auto room = room_.lock();
-    return room ? QString::fromStdString(room->GetUserEmail()) : QString();
+    const auto room = room_.Lock();
+    return room ? QString::fromStdString(room.information->GetUserEmail()) : QString();
 }
 
 QString TopMenuController::GetUserAuthType() const
 {
-    const auto room = room_.lock();
-    return room ? QString::fromStdString(room->GetUserAuthType()) : QString();
+    const auto room = room_.Lock();
+    return room ? QString::fromStdString(room.information->GetUserAuthType()) : QString();
 }
 
 TopMenuController::RecordingFlags TopMenuController::FlagsForRecordingStatus(int status)
@@ -199,15 +203,15 @@ TopMenuController::RecordingFlags TopMenuController::FlagsForRecordingStatus(int
 
 int TopMenuController::GetRecordingStatus() const
 {
-    const auto room = room_.lock();
-    const auto recording = room ? room->GetRecordingManager() : nullptr;
+    const auto room = room_.Lock();
+    const auto recording = room ? room.services->GetRecordingManager() : nullptr;
     return recording ? static_cast<int>(recording->GetStatus()) : 0;
 }
 
 int TopMenuController::GetRecordingTime() const
 {
-    const auto room = room_.lock();
-    const auto recording = room ? room->GetRecordingManager() : nullptr;
+    const auto room = room_.Lock();
+    const auto recording = room ? room.services->GetRecordingManager() : nullptr;
     return recording ? static_cast<int>(recording->GetRecordingTimestamp()) : 0;
 }
 
@@ -249,8 +253,8 @@ void TopMenuController::showRoomSettings()
 
 void TopMenuController::showRecordings()
 {
-    if (const auto room = room_.lock())
-        DesktopServices::OpenRecordingsURL(room->GetRoomHash());
+    if (const auto room = room_.Lock())
+        DesktopServices::OpenRecordingsURL(room.information->GetRoomHash());
 }
 
 void TopMenuController::showLiveChatModal()
@@ -266,43 +270,43 @@ void TopMenuController::showHelpCenterModal()
 
 QString TopMenuController::GetRoomName() const
 {
-    const auto room = room_.lock();
-    return room ? QString::fromStdString(room->GetRoomName()) : QString();
+    const auto room = room_.Lock();
+    return room ? QString::fromStdString(room.information->GetRoomName()) : QString();
 }
 
 QString TopMenuController::GetRoomOwner() const
 {
-    const auto room = room_.lock();
-    return room ? QString::fromStdString(room->GetRoomOwner()) : QString();
+    const auto room = room_.Lock();
+    return room ? QString::fromStdString(room.information->GetRoomOwner()) : QString();
 }
 
 QString TopMenuController::GetRoomId() const
 {
-    const auto room = room_.lock();
-    return room ? QString::fromStdString(room->GetRoomID()) : QString();
+    const auto room = room_.Lock();
+    return room ? QString::fromStdString(room.information->GetRoomID()) : QString();
 }
 
 RoomAccess* TopMenuController::GetRoomAccess() const
 {
-    return room_.expired() ? nullptr : access_.Get();
+    return room_.Expired() ? nullptr : access_.Get();
 }
 
 int TopMenuController::GetRoomMode() const
 {
-    const auto room = room_.lock();
-    return static_cast<int>(room ? room->GetRoomMode() : RoomMode::Conference);
+    const auto room = room_.Lock();
+    return static_cast<int>(room ? room.information->GetRoomMode() : RoomMode::Conference);
 }
 
 int TopMenuController::GetParticipantCount() const
 {
-    const auto room = room_.lock();
-    return room ? room->GetParticipantCount() : 0;
+    const auto room = room_.Lock();
+    return room ? room.streams->GetParticipantCount() : 0;
 }
 
 bool TopMenuController::IsRoomLocked() const
 {
-    const auto room = room_.lock();
-    return room && room->IsRoomLocked();
+    const auto room = room_.Lock();
+    return room && room.information->IsRoomLocked();
 }
 
 bool TopMenuController::CanRecord() const
@@ -313,9 +317,9 @@ bool TopMenuController::CanRecord() const
 
 bool TopMenuController::IsSpecialInviteAvailable() const
 {
-    const auto room = room_.lock();
+    const auto room = room_.Lock();
     const RoomAccess* access = GetRoomAccess();
-    return room && access && access->UserCanInvite() && !room->IsRoomPublic() && !access->IsRoomMfaRequired()
+    return room && access && access->UserCanInvite() && !room.information->IsRoomPublic() && !access->IsRoomMfaRequired()
         && !access->IsRoomForensicWatermarkEnabled();
 }
 
@@ -329,16 +333,16 @@ QString TopMenuController::SpecialInviteLink(const QString& host, const QString&
 
 void TopMenuController::copyRoomLink()
 {
-    const auto room = room_.lock();
+    const auto room = room_.Lock();
     if (!room)
         return;
-    QGuiApplication::clipboard()->setText(QString::fromStdString(room->GetRoomLink()));
+    QGuiApplication::clipboard()->setText(QString::fromStdString(room.information->GetRoomLink()));
     ShowToast(true, QStringLiteral("Room link copied to your clipboard"));
 }
 
 void TopMenuController::copySpecialInviteLink()
 {
-    const auto room = room_.lock();
+    const auto room = room_.Lock();
     if (!room || copyingSpecialInvite_)
         return;
     if (!IsSpecialInviteAvailable()) {
@@ -347,7 +351,7 @@ void TopMenuController::copySpecialInviteLink()
     }
     copyingSpecialInvite_ = true;
     Q_EMIT IsCopyingSpecialInviteChanged();
-    const std::string roomId = room->GetRoomID();
+    const std::string roomId = room.information->GetRoomID();
     const auto api = Halvoren::Backend::BackendAPIService::Instance();
     const QString host = QString::fromStdString(api->GetHostname());
     QPointer<TopMenuController> self(this);

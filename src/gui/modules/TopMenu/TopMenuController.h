@@ -7,6 +7,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "modules/Room/HeldRoomAccess.h"
+#include "modules/Room/RoomParts.h"
 
 class ConnectivityPanelController;
 class LiveSession;
@@ -14,7 +15,6 @@ class RoomDialogs;
 class MainWindowServices;
 class RoomAccess;
 class StreamItem;
-class StreamRoom;
 
 // The item behind the live room's top bar: the room's name, owner, participants and lock, the
 // signed-in user, the recording's state and clock, and the room's two links and popups. The
@@ -51,12 +51,12 @@ public:
     ~TopMenuController() override;
 
     void SetMainWindow(const std::weak_ptr<MainWindowServices>& window);
-    // The live room, for its popups, modals and recording requests; binds its room model too.
+    // The live room: binds its room model's parts.
     void SetLiveRoom(const std::weak_ptr<LiveSession>& room);
     // The room's dialogs the menu opens: recording, device settings, room access and settings, support.
     void SetDialogs(const std::weak_ptr<RoomDialogs>& dialogs);
-    // The room model alone (what SetLiveRoom binds of it), for rooms that are not a live room.
-    void SetStreamRoom(const std::shared_ptr<StreamRoom>& room);
+    // The room model's parts alone (what SetLiveRoom binds of it), for rooms that are not a live room.
+    void SetRoomParts(const RoomParts& room);
     // The stream whose connection the connection menu shows; held while shown.
     void SetStream(const std::shared_ptr<StreamItem>& stream);
     std::shared_ptr<StreamItem> GetStream() const { return stream_; }
@@ -149,13 +149,14 @@ protected:
     void componentComplete() override;
 
 private:
+    // Every connection from the room's parts and its recorder.
+    void DisconnectRoom(const RoomParts& room);
     void ShowToast(bool success, const QString& message);
     void FinishSpecialInvite(const QString& link);
     void HandStreamToConnectivity();
 
     std::weak_ptr<MainWindowServices> window_;
-    std::weak_ptr<StreamRoom> room_;
-    std::weak_ptr<LiveSession> liveRoom_;
+    WeakRoomParts room_;
     std::weak_ptr<RoomDialogs> dialogs_;
     HeldRoomAccess access_;
     std::shared_ptr<StreamItem> stream_;

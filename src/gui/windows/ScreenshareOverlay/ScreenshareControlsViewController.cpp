@@ -4,6 +4,7 @@
 
 #include "modules/DesignSystem/ScreenWindows.h"
 #include "modules/Room/LiveSession.h"
+#include "modules/Room/RoomInformation.h"
 #include "room/VideoRoom.h"
 
 ScreenshareControlsViewController::ScreenshareControlsViewController(QWindow* parent) : QQuickWindow(parent)
@@ -27,8 +28,9 @@ void ScreenshareControlsViewController::stopSharing()
     const std::shared_ptr<LiveSession> room = liveRoom.lock();
     if (!room)
         return;
-    // Queued: the overlay, which owns this bar, closes after the click's handler has returned.
-    QMetaObject::invokeMethod(room.get(), [room, id = streamId] {
+    // Queued: the overlay, which owns this bar, closes after the click's handler has returned. The
+    // room's own part is the context: the call outlives the bar, not the room.
+    QMetaObject::invokeMethod(room->GetRoomParts().information.get(), [room, id = streamId] {
         Halvoren::VideoRoom::Instance()->StopOutgoingStream(id);
         room->CloseScreenshareOverlay(id);
     }, Qt::QueuedConnection);

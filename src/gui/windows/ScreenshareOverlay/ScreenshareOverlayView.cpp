@@ -11,6 +11,7 @@
 #include "modules/DesignSystem/ScreenWindows.h"
 #include "modules/DrawingsCanvas/DrawingsCanvasController.h"
 #include "modules/Room/LiveSession.h"
+#include "modules/Room/RoomStreamList.h"
 #include "room/VideoRoom.h"
 #include "windows/ScreenshareOverlay/ScreenshareControlsViewController.h"
 
@@ -61,7 +62,7 @@ ScreenshareOverlayView::ScreenshareOverlayView(const std::string& streamId, std:
         controls->SetStreamID(streamId);
     if (canvas) {
         // The stream's whole picture is the whole shared area.
-        canvas->SetStream(owner->GetStream(streamId));
+        canvas->SetStream(owner->GetRoomParts().streams->GetStream(streamId));
         canvas->SetScaleMode(kFrameScaleModeStretch);
     }
 }

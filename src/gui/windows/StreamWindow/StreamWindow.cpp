@@ -8,6 +8,7 @@
 #include "NativeWindowUtils.h"
 #include "display/VideoFrameMetadataHandler.h"
 #include "modules/Room/LiveSession.h"
+#include "modules/Room/RoomServices.h"
 #include "modules/PlayBar/PlayBarController.h"
 #include "modules/Room/StreamItem.h"
 #include "modules/StreamModals/MainDeviceSettings/MainDeviceStateController.h"
@@ -103,7 +104,8 @@ void StreamWindow::OnQmlReady()
         playBar_ = root->findChild<PlayBarController*>(QStringLiteral("windowPlayBarController"));
         if (playBar_) {
             playBar_->SetVulkanWindow(this);
-            playBar_->SetRoom(room, room->GetInformation());
+            // The room's services as the stream's item hands them (the play bar changes what it plays).
+            playBar_->SetRoom(content_ ? content_->GetRoomServices() : nullptr, room->GetRoomParts().information);
             playBar_->SetActiveStream(content_);
             playBar_->SetPlayBarPoppedOut(true);
             connect(playBar_, &PlayBarController::FullScreenChanged, this, &StreamWindow::SetFullScreen);
@@ -115,7 +117,7 @@ void StreamWindow::OnQmlReady()
         }
         connect(this, &QWindow::visibilityChanged, windowController_,
                 &StreamWindowController::hideWindowStandardButtons);
-        metadataManager_ = room->GetVideoFrameMetadataManager();
+        metadataManager_ = room->GetRoomParts().services->GetVideoFrameMetadataManager();
         if (metadataManager_)
             connect(metadataManager_.get(), &Halvoren::VideoFrameMetadataManager::MetadataUpdateRequested, this,
                     &StreamWindow::MetadataUpdateRequested);

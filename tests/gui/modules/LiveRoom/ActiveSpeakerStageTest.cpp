@@ -71,7 +71,7 @@ protected:
         ASSERT_NE(thumbnails, nullptr);
         room->AddIncoming(alice, "Alice");
         room->AddIncoming(bob, "Bob");
-        thumbnails->Bind(room, nullptr);
+        thumbnails->Bind(room->GetParts(), nullptr);
         screen->FollowPrimaryStream(room);
         stage = screen->GetActiveSpeakerWrapper();
         ASSERT_NE(stage, nullptr);

@@ -42,7 +42,7 @@ protected:
         ASSERT_NE(toolBar, nullptr);
         ASSERT_NE(button, nullptr);
         panel->SetRoom(room->GetDrawings(), room->GetInformation(), room->GetDataChannel());
-        toolBar->SetStreamRoom(room);
+        toolBar->SetRoomParts(room->GetParts());
         window.resize(1100, 700);
         screen->setParentItem(window.contentItem());
         window.show();

@@ -1,5 +1,5 @@
 // The room model's parts as the panels get them: each part handed out (by the room or through a
-// stream's item) keeps the room alive while held and is gone with it, the parts' announcements reach
+// stream's item, one by one or all at once) keeps the room alive while held and is gone with it, the parts' announcements reach
 // the panels that still follow the whole room, the room's stream-list announcements (its own and the
 // live room's) reach the stream list, and moderation requests reach the room's core only with the
 // right.
@@ -10,6 +10,9 @@
 #include <QSignalSpy>
 
 #include "gui/modules/Room/TestRoom.h"
+#include "modules/LiveRoom/LiveRoom.h"
+#include "modules/Room/RoomParts.h"
+#include "modules/Room/RoomSession.h"
 
 using namespace Halvoren;
 using namespace Halvoren::Test;
@@ -84,6 +87,79 @@ TEST(RoomPartsTest, AnnouncementsReachTheRoomAndItsParts)
     }
     EXPECT_EQ(list->GetParticipantCount(), 1);
     EXPECT_EQ(room->GetRoomName(), "Grading");
+}
+
+// All parts at once are the room's own, held weakly they are gone with the room, and only a live room
+// hands out its live session with them.
+TEST(RoomPartsTest, ThePartsAtOnceAreTheRoomsAndGoWithIt)
+{
+    auto room = TestRoom::Create();
+    const RoomParts parts = room->GetParts();
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(parts.information, room->GetInformation());
+    EXPECT_EQ(parts.streams, room->GetStreamList());
+    EXPECT_EQ(parts.moderation, room->GetModeration());
+    EXPECT_EQ(parts.drawings, room->GetDrawings());
+    EXPECT_EQ(parts.dataChannel, room->GetDataChannel());
+    EXPECT_EQ(parts.services.get(), static_cast<const RoomServices*>(room.get()));
+    EXPECT_EQ(parts.ownMedia.get(), static_cast<RoomOwnMedia*>(room.get()));
+    EXPECT_EQ(parts.stage.get(), static_cast<RoomStage*>(room.get()));
+    EXPECT_EQ(parts.ownership.get(), static_cast<StreamOwnership*>(room.get()));
+    ASSERT_NE(parts.session, nullptr);
+    EXPECT_EQ(parts.liveSession, nullptr);
+    room->primaryStream = ParticipantId("other");
+    EXPECT_EQ(parts.stage->GetPrimaryStreamID(), ParticipantId("other"));
+
+    const WeakRoomParts weak = parts;
+    EXPECT_TRUE(weak.Lock());
+    const std::weak_ptr<StreamRoom> model = room;
+    {
+        const RoomParts held = weak.Lock();
+        room.reset();
+        EXPECT_FALSE(model.expired()) << "locked parts keep the room";
+    }
+    EXPECT_FALSE(model.expired()) << "the parts taken at first still hold it";
+
+    const auto live = LiveRoom::Create();
+    const RoomParts liveParts = live->GetRoomParts();
+    EXPECT_EQ(liveParts.liveSession.get(), static_cast<LiveSession*>(live.get()));
+    EXPECT_EQ(liveParts.information, live->GetInformation());
+}
+
+TEST(RoomPartsTest, WeakPartsLockToNoneOnceTheRoomHasGone)
+{
+    auto room = TestRoom::Create();
+    const WeakRoomParts weak = room->GetParts();
+    EXPECT_FALSE(weak.Expired());
+    room.reset();
+    EXPECT_TRUE(weak.Expired());
+    const RoomParts none = weak.Lock();
+    EXPECT_FALSE(none);
+    EXPECT_EQ(none.streams, nullptr);
+    EXPECT_EQ(none.session, nullptr);
+}
+
+// The session part carries out its operations on the room and announces the room's start, failure and
+// stage changes as the room does.
+TEST(RoomPartsTest, TheSessionPartActsOnTheRoomAndAnnouncesItsStart)
+{
+    const auto room = TestRoom::Create();
+    const auto session = room->GetSession();
+    const auto list = room->GetStreamList();
+    EXPECT_FALSE(session->IsInitialized());
+    session->SetRoomMode(RoomMode::StreamOnly);
+    EXPECT_EQ(room->GetRoomMode(), RoomMode::StreamOnly);
+
+    QSignalSpy completed(session.get(), &RoomSession::InitCompleted);
+    QSignalSpy failed(session.get(), &RoomSession::InitFailed);
+    QSignalSpy primary(list.get(), &RoomStreamList::PrimaryStreamChanged);
+    Q_EMIT room->InitCompleted();
+    Q_EMIT room->InitFailed(QStringLiteral("no access"));
+    Q_EMIT room->PrimaryStreamChanged("now", "before");
+    EXPECT_EQ(completed.count(), 1);
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_EQ(failed.at(0).at(0).toString(), QStringLiteral("no access"));
+    ASSERT_EQ(primary.count(), 1);
 }
 
 TEST(RoomPartsTest, ModerationReachesTheRoomsCoreOnlyWithTheRight)

@@ -109,7 +109,7 @@ TEST_F(ThumbnailsControllerTest, ATilePerStreamInTheViewerOrder)
 {
     room->AddIncoming(ParticipantId("alice"), "Alice");
     room->AddIncoming(ParticipantId("bob"), "Bob");
-    thumbnails->Bind(room, nullptr);
+    thumbnails->Bind(room->GetParts(), nullptr);
     EXPECT_EQ(thumbnails->GetTileCount(), 2);
     EXPECT_EQ(TileIds(), OrderIds());
     EXPECT_EQ(thumbnails->GetColumns(), 2);
@@ -164,11 +164,11 @@ TEST_F(ThumbnailsControllerTest, ANewTileHoldsItsStreamsLatestPicture)
     room->AddIncoming(ParticipantId("bob"), "Bob");
     stillPicture("alice", 640, 360);
     stillPicture("bob", 320, 180);
-    thumbnails->Bind(room, nullptr, ThumbnailsController::TileMaking::InSlices);
+    thumbnails->Bind(room->GetParts(), nullptr, ThumbnailsController::TileMaking::InSlices);
     ASSERT_TRUE(QTest::qWaitFor([&] { return thumbnails->GetTileCount() == 2; }, 20000));
     room->AddIncoming(ParticipantId("carol"), "Carol");
     stillPicture("carol", 1280, 720);
-    thumbnails->Bind(room, nullptr);
+    thumbnails->Bind(room->GetParts(), nullptr);
     for (const auto& [name, width] : {std::pair("alice", 640), {"bob", 320}, {"carol", 1280}}) {
         StreamController* tile = thumbnails->GetStreamController(ParticipantId(name));
         ASSERT_NE(tile, nullptr) << name;
@@ -182,7 +182,7 @@ TEST_F(ThumbnailsControllerTest, ANewTileHoldsItsStreamsLatestPicture)
 TEST_F(ThumbnailsControllerTest, TilesTakeTheLatestPictureBeforeItsDelivery)
 {
     room->AddIncoming(ParticipantId("alice"), "Alice");
-    thumbnails->Bind(room, nullptr);
+    thumbnails->Bind(room->GetParts(), nullptr);
     StreamController* tile = thumbnails->GetStreamController(ParticipantId("alice"));
     ASSERT_NE(tile, nullptr);
     const auto stream = room->GetStream(ParticipantId("alice"));
@@ -198,7 +198,7 @@ TEST_F(ThumbnailsControllerTest, OnlyPublishedStreamsOnTheStageHaveTiles)
     const auto alice = room->AddIncoming(ParticipantId("alice"), "Alice");
     const auto viewer = room->AddIncoming(ParticipantId("viewer"), "Viewer", false);
     thumbnails->SetDetached(true);
-    thumbnails->Bind(room, nullptr);
+    thumbnails->Bind(room->GetParts(), nullptr);
     EXPECT_EQ(TileIds(), std::vector<QString>{alice->GetId()});
     ASSERT_EQ(thumbnails->GetTileCount(), 1);
     EXPECT_TRUE(thumbnails->GetTiles().front()->IsDetached());
@@ -221,7 +221,7 @@ TEST_F(ThumbnailsControllerTest, TilesMadeAheadAreTheOnesShownForTheStreamsStill
     engine.setIncubationController(&slices);
     room->AddIncoming(ParticipantId("alice"), "Alice");
     room->AddIncoming(ParticipantId("bob"), "Bob");
-    thumbnails->Bind(room, nullptr, ThumbnailsController::TileMaking::InSlices);
+    thumbnails->Bind(room->GetParts(), nullptr, ThumbnailsController::TileMaking::InSlices);
     EXPECT_EQ(thumbnails->GetTileCount(), 0) << "no tile is made whole while the screen is prepared";
     EXPECT_EQ(thumbnails->GetTilesUnderway(), 2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return thumbnails->GetTileCount() == 2; }, 20000));
@@ -240,7 +240,7 @@ TEST_F(ThumbnailsControllerTest, TilesMadeAheadAreTheOnesShownForTheStreamsStill
     EXPECT_EQ(thumbnails->GetTilesUnderway(), 1);
 
     // Shown: Dave's tile is finished at once, Alice's is the one made ahead.
-    thumbnails->Bind(room, nullptr);
+    thumbnails->Bind(room->GetParts(), nullptr);
     EXPECT_EQ(thumbnails->GetTilesUnderway(), 0);
     EXPECT_EQ(TileIds(), OrderIds());
     auto shown = TileIds();
@@ -279,7 +279,7 @@ TEST_F(ThumbnailsControllerTest, WhileDrawingNoTileIsDragged)
     // A strip: the stage's grid is never reordered by hand.
     thumbnails->SetThumbnailsLayout(ThumbnailsLayout::Horizontal);
     thumbnails->SetAttachedGridView(false);
-    thumbnails->Bind(room, nullptr);
+    thumbnails->Bind(room->GetParts(), nullptr);
     thumbnails->SetDrawMode(true);
     room->AddIncoming(ParticipantId("bob"), "Bob");
     ASSERT_EQ(thumbnails->GetTileCount(), 2);
@@ -300,7 +300,7 @@ TEST_F(ThumbnailsControllerTest, WhileDrawingNoTileIsDragged)
 TEST_F(ThumbnailsControllerTest, ARecordingViewHandsItsModeToEveryTile)
 {
     room->AddIncoming(ParticipantId("alice"), "Alice");
-    thumbnails->Bind(room, nullptr);
+    thumbnails->Bind(room->GetParts(), nullptr);
     thumbnails->SetRecordingMode(true);
     room->AddIncoming(ParticipantId("bob"), "Bob");
     ASSERT_EQ(thumbnails->GetTileCount(), 2);
@@ -320,7 +320,7 @@ TEST_F(ThumbnailsControllerTest, TheStagedStreamTakesTheLargeAreaUnderTheOthers)
     const std::string alice = ParticipantId("alice"), bob = ParticipantId("bob"), carol = ParticipantId("carol");
     for (const auto& id : {alice, bob, carol})
         room->AddIncoming(id, "Someone");
-    thumbnails->Bind(room, nullptr);
+    thumbnails->Bind(room->GetParts(), nullptr);
     const auto before = OrderIds();
     // Every tile is shown, so a speaker is always in view and the order stays.
     room->GetStreamsOrderingHandler()->OnActiveSpeakerChanged(before.back().toStdString(), {});
@@ -370,7 +370,7 @@ TEST_F(ThumbnailsControllerTest, ADragOverAnotherMovesTheDraggedStreamToItsPlace
     room->AddIncoming(ParticipantId("alice"), "Alice");
     room->AddIncoming(ParticipantId("bob"), "Bob");
     room->AddIncoming(ParticipantId("carol"), "Carol");
-    thumbnails->Bind(room, nullptr);
+    thumbnails->Bind(room->GetParts(), nullptr);
     const auto before = TileIds();
     ASSERT_EQ(before.size(), 3u);
     const auto tiles = thumbnails->GetTiles();
@@ -394,7 +394,7 @@ TEST_F(ThumbnailsControllerTest, TheRoomsMetadataRequestIsAnsweredWithEachTilesR
     const std::string bob = ParticipantId("bob");
     room->AddIncoming(alice, "Alice")->SetSourceFrameRate(25);
     room->AddIncoming(bob, "Bob")->SetSourceFrameRate(50);
-    thumbnails->Bind(room, nullptr);
+    thumbnails->Bind(room->GetParts(), nullptr);
     const auto manager = room->GetVideoFrameMetadataManager();
     ASSERT_TRUE(manager);
 
@@ -437,7 +437,7 @@ TEST_F(ThumbnailsControllerTest, AHiddenTileStopsReceivingOnlyAfterTheDelay)
     const std::string alice = ParticipantId("alice");
     room->AddIncoming(alice, "Alice");
     thumbnails->SetUnsubscribeDelayForTesting(300);
-    thumbnails->Bind(room, nullptr);
+    thumbnails->Bind(room->GetParts(), nullptr);
     StreamController* tile = thumbnails->GetStreamController(alice);
     ASSERT_NE(tile, nullptr);
     const auto item = room->GetStream(alice);
@@ -478,7 +478,7 @@ TEST_F(ThumbnailsControllerTest, AStopStillWaitingIsMadeWhenTheStripGoes)
     const std::string alice = ParticipantId("alice");
     room->AddIncoming(alice, "Alice");
     thumbnails->SetUnsubscribeDelayForTesting(60'000);
-    thumbnails->Bind(room, nullptr);
+    thumbnails->Bind(room->GetParts(), nullptr);
     StreamController* tile = thumbnails->GetStreamController(alice);
     ASSERT_NE(tile, nullptr);
     const auto item = room->GetStream(alice);

@@ -56,7 +56,7 @@ protected:
         view->SetAttachedGridView(attachedGrid);
         view->SetSpacing(spacing);
         view->setSize(size);
-        view->Bind(room, nullptr);
+        view->Bind(room->GetParts(), nullptr);
     }
 
     QQmlEngine engine;

@@ -70,7 +70,7 @@ TEST_F(ToolBarControllerTest, BeforeARoomItReadsTheDefaultsAndDoesNothing)
 
 TEST_F(ToolBarControllerTest, ThePollFlagsEachKindThisClientStreamsAndAnnouncesOnlyChanges)
 {
-    bar.SetStreamRoom(room);
+    bar.SetRoomParts(room->GetParts());
     using Capture = ToolBarController::Capture;
     const std::string me = UserId("me");
     const auto own = [&](StreamType type, const char* core) { return StreamIdentifier(type, core, me, {}).ToString(true); };
@@ -233,7 +233,7 @@ TEST_F(ToolBarControllerTest, TheUnreadCounterAddsAndResetsAndAlwaysAnnounces)
 // right; the menus hide them without it, and the controller refuses too.
 TEST_F(ToolBarControllerTest, RoomWideActionsNeedTheirRight)
 {
-    bar.SetStreamRoom(room);
+    bar.SetRoomParts(room->GetParts());
     const struct {
         const char* name;
         std::set<Feature> features;

@@ -77,7 +77,7 @@ protected:
         info.id = "room-7";
         info.roomHash = "hash-7";
         room->SetRoomInformation(info);
-        bar.SetStreamRoom(room);
+        bar.SetRoomParts(room->GetParts());
         bar.SetMainWindow(window);
 
         const QString httpUrl = QString::fromStdString(fake.BaseUrl()) + "/sc";

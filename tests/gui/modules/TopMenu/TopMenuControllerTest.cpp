@@ -54,7 +54,7 @@ protected:
         info.roomHash = "hash-7";
         info.displayName = "Seven";
         room->SetRoomInformation(info);
-        menu.SetStreamRoom(room);
+        menu.SetRoomParts(room->GetParts());
     }
 
     std::shared_ptr<TestRoom> room;
@@ -113,7 +113,7 @@ TEST_F(TopMenuControllerTest, EachChangeTellsItsOwnProperty)
         std::function<void()> change;
         QStringList expected;
     } cases[] = {
-        {"bound", [&] { menu.SetStreamRoom(room); },
+        {"bound", [&] { menu.SetRoomParts(room->GetParts()); },
          {"CanRecordChanged", "UserDeviceIdChanged", "UserAuthTypeChanged", "UserEmailChanged", "UserDisplayNameChanged",
           "RoomNameChanged", "RoomOwnerChanged", "ParticipantListChanged", "RoomIdChanged", "UserIdChanged",
           "RoomModeChanged", "IsRoomLockedChanged", "RecordingStatusChanged", "RoomAccessChanged",
