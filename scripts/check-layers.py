@@ -412,17 +412,16 @@ def check_gui(root):
             if not match or match.group(1) != '"':
                 continue
             for target in gui_resolve(gui, known, source, match.group(2)):
+                used = gui_unit(target)
+                if not (used is None or used == unit or used in GUI_MAY_USE[unit]):
+                    problems.append(f"src/gui/{source}:{lineno}: {line.strip()}\n    {unit} may not use {used}")
+                    continue
                 carried = set() if gui_unit(target) in GUI_PRIVATE_CARRIERS else reached(target)
                 private = next((h for h in GUI_PRIVATE_FILES if h == target or h in carried), None)
                 if private and unit not in GUI_PRIVATE_FILES[private]:
                     through = "" if private == target else f" (through {target})"
                     problems.append(f"src/gui/{source}:{lineno}: {line.strip()}\n    {unit} may not include "
                                     f"{private}{through}, which only {', '.join(GUI_PRIVATE_FILES[private])} may")
-                    continue
-                used = gui_unit(target)
-                if used is None or used == unit or used in GUI_MAY_USE[unit]:
-                    continue
-                problems.append(f"src/gui/{source}:{lineno}: {line.strip()}\n    {unit} may not use {used}")
     return problems
 
 
