@@ -79,9 +79,9 @@ void VideoFrameVulkanRenderer::SetVulkanWindow(VulkanRenderHost* window)
             LOG(Logger::Info, "Renderer", "Video view %s: first frame drawn, %lld ms after it was given its window",
                 source_ ? qPrintable(source_->DescribeForLog()) : "", sinceWindow_.elapsed());
     }, Qt::DirectConnection);
-    connect(hooks_, &RenderHooks::OnTransferRecording, this, &VideoFrameVulkanRenderer::OnTransferRecording,
+    connect(hooks_, &RenderHooks::OnTransferRecording, this, &VideoFrameVulkanRenderer::RecordUploads,
             Qt::DirectConnection);
-    connect(hooks_, &RenderHooks::OnRenderPassRecording, this, &VideoFrameVulkanRenderer::OnRenderPassRecording,
+    connect(hooks_, &RenderHooks::OnRenderPassRecording, this, &VideoFrameVulkanRenderer::RecordDraw,
             Qt::DirectConnection);
 }
 
@@ -516,7 +516,7 @@ void VideoFrameVulkanRenderer::WriteSettingsSet(uint32_t index)
     device_->deviceFunctions->vkUpdateDescriptorSets(device_->logicalDevice, 1, &write, 0, nullptr);
 }
 
-void VideoFrameVulkanRenderer::OnTransferRecording(uint32_t fbIndex, VkCommandBuffer* cmdBuffer)
+void VideoFrameVulkanRenderer::RecordUploads(uint32_t fbIndex, VkCommandBuffer* cmdBuffer)
 {
     if (!device_ || !cmdBuffer || fbIndex >= images_.size() || !images_[fbIndex])
         return;
@@ -530,7 +530,7 @@ void VideoFrameVulkanRenderer::OnTransferRecording(uint32_t fbIndex, VkCommandBu
     }
 }
 
-void VideoFrameVulkanRenderer::OnRenderPassRecording(uint32_t fbIndex, VkCommandBuffer* cmdBuffer, int order)
+void VideoFrameVulkanRenderer::RecordDraw(uint32_t fbIndex, VkCommandBuffer* cmdBuffer, int order)
 {
     if (!pipelineCreated_ || !device_ || !currentFrame_ || !cmdBuffer || fbIndex >= settingsDescriptorSets_.size()
         || !pipelines_ || pipelines_->framePipeline == VK_NULL_HANDLE)

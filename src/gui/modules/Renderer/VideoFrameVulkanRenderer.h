@@ -90,8 +90,10 @@ Q_SIGNALS:
 public Q_SLOTS:
     void WillRecreateSwapChainIfNeeded();
     void WillRender(uint32_t fbIndex, bool isRenderPassUpdated);
-    void OnTransferRecording(uint32_t fbIndex, VkCommandBuffer* cmdBuffer);
-    void OnRenderPassRecording(uint32_t fbIndex, VkCommandBuffer* cmdBuffer, int order);
+    // The frame's planes, copied from their staging buffers into the image's textures.
+    void RecordUploads(uint32_t fbIndex, VkCommandBuffer* cmdBuffer);
+    // The frame drawn into each of its targets of that order.
+    void RecordDraw(uint32_t fbIndex, VkCommandBuffer* cmdBuffer, int order);
 
 private:
     // The GPU side of one swap-chain image.

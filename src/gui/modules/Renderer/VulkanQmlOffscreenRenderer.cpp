@@ -71,7 +71,7 @@ VulkanQmlOffscreenRenderer::VulkanQmlOffscreenRenderer(const QUrl& url, std::sha
         connect(hooks, &RenderHooks::WillRecreateSwapChainIfNeeded, this,
                 &VulkanQmlOffscreenRenderer::WillRecreateSwapChainIfNeeded, Qt::DirectConnection);
         connect(hooks, &RenderHooks::WillRender, this, &VulkanQmlOffscreenRenderer::WillRender, Qt::DirectConnection);
-        connect(hooks, &RenderHooks::OnRenderPassRecordingGui, this, &VulkanQmlOffscreenRenderer::OnRenderPassRecording,
+        connect(hooks, &RenderHooks::OnRenderPassRecordingGui, this, &VulkanQmlOffscreenRenderer::RecordScene,
                 Qt::DirectConnection);
     }
 }
@@ -425,7 +425,7 @@ void VulkanQmlOffscreenRenderer::UpdateGuiTextureDescriptorSets()
     f->vkUpdateDescriptorSets(device_->logicalDevice, 1, &write, 0, nullptr);
 }
 
-void VulkanQmlOffscreenRenderer::OnRenderPassRecording(uint32_t, VkCommandBuffer* cmdBuffer)
+void VulkanQmlOffscreenRenderer::RecordScene(uint32_t, VkCommandBuffer* cmdBuffer)
 {
     if (!device_ || !isQmlReady_ || !isPipelineCreated_ || pipeline_ == VK_NULL_HANDLE)
         return;

@@ -57,7 +57,8 @@ Q_SIGNALS:
 private Q_SLOTS:
     void WillRecreateSwapChainIfNeeded();
     void WillRender(uint32_t fbIndex, bool isRenderPassUpdated);
-    void OnRenderPassRecording(uint32_t fbIndex, VkCommandBuffer* cmdBuffer);
+    // The scene's picture drawn over the window's frame.
+    void RecordScene(uint32_t fbIndex, VkCommandBuffer* cmdBuffer);
     void OnSceneChanged();
 
 private:
