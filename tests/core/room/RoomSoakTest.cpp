@@ -402,7 +402,8 @@ TEST_F(RoomSoakTest, ParticipantsComeBackAndNothingPilesUpUnderServerNetworkAndS
     for (auto& participant : participants)
         Join(participant);
     int joins = 1;
-    ASSERT_TRUE(WaitFor([&] { return AllReceiving(joins); }, 60000)) << NotYetReceiving(joins) << "\n" << log.Text();
+    ASSERT_TRUE(WaitFor([&] { return AllReceiving(joins); }, 60000))
+        << NotYetReceiving(joins) << "\n" << VideoCounters() << log.Text();
 
     const auto start = Clock::now();
     std::vector<Resources> perRound;
