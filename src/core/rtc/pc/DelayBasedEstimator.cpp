@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace Halvoren::RTC {
 
@@ -31,7 +32,29 @@ void DelayBasedEstimator::OnFeedback(const std::vector<TransportPacketResult>& p
 {
     for (const auto& packet : packets)
         AddPacket(packet);
+    UpdateStandingQueue(packets, nowUs);
     UpdateRate(nowUs);
+}
+
+void DelayBasedEstimator::UpdateStandingQueue(const std::vector<TransportPacketResult>& packets, int64_t nowUs)
+{
+    std::optional<int64_t> least;
+    for (const auto& packet : packets)
+        if (packet.arrivalUs)
+            least = std::min(least.value_or(INT64_MAX), *packet.arrivalUs - packet.sendUs);
+    if (!least)
+        return;
+    // After a pause, or on a clock of the receiver's that jumped, the old base says nothing.
+    if (!leastDelays_.empty()
+        && (nowUs - leastDelays_.back().first > kRestartGapUs || std::abs(*least - leastDelays_.back().second) > kRestartGapUs))
+        leastDelays_.clear();
+    leastDelays_.emplace_back(nowUs, *least);
+    while (leastDelays_.front().first < nowUs - kBaseWindowUs)
+        leastDelays_.pop_front();
+    int64_t base = *least;
+    for (const auto& [at, delay] : leastDelays_)
+        base = std::min(base, delay);
+    standingQueueUs_ = *least - base;
 }
 
 void DelayBasedEstimator::AddPacket(const TransportPacketResult& packet)
@@ -158,7 +181,8 @@ void DelayBasedEstimator::UpdateRate(int64_t nowUs)
     lastRateUpdateUs_ = nowUs;
     const std::optional<int64_t> acknowledged = AcknowledgedBps();
     double estimate = double(estimateBps_);
-    switch (usage_) {
+    const bool queueStands = standingQueueUs_ >= kStandingQueueUs;
+    switch (queueStands ? BandwidthUsage::kOverusing : usage_) {
     case BandwidthUsage::kOverusing:
         lastOveruseUs_ = nowUs;
         if (acknowledged && (!lastDecreaseUs_ || nowUs - *lastDecreaseUs_ >= kDecreaseGapUs)) {
@@ -170,6 +194,8 @@ void DelayBasedEstimator::UpdateRate(int64_t nowUs)
     case BandwidthUsage::kUnderusing:
         break;
     case BandwidthUsage::kNormal:
+        if (standingQueueUs_ >= kHoldQueueUs)
+            break;
         // Well past the rate the link last filled at: the link has changed, climb quickly again.
         if (linkCapacityBps_ && acknowledged && double(*acknowledged) > kMaxOverAcknowledged * *linkCapacityBps_)
             linkCapacityBps_.reset();
