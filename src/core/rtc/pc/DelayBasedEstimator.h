@@ -67,8 +67,8 @@ public:
     static constexpr int64_t kAckedWindowUs = 500'000;
     static constexpr int64_t kFloorBps = 30'000;
     static constexpr int64_t kBaseWindowUs = 10'000'000;
-    static constexpr int64_t kStandingQueueUs = 30'000;
-    static constexpr int64_t kHoldQueueUs = 15'000;
+    static constexpr int64_t kStandingQueueUs = 20'000;
+    static constexpr int64_t kHoldQueueUs = 10'000;
 
 private:
     struct Group {
