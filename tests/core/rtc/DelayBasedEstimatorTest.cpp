@@ -392,6 +392,43 @@ TEST(DelayBasedEstimator, StandingQueueFromTheLeastDelayOfEachMessage)
     EXPECT_EQ(message(20'000), 0);
 }
 
+// A route 50 ms longer than before looks like a queue that stands: it costs one cut and a pause in
+// the climb until the base forgets the shorter route, not a cut every few hundred milliseconds down to
+// the floor. A queue that keeps growing after the cut is cut for again.
+TEST(DelayBasedEstimator, AQueueThatHoldsStillIsCutForOnceAGrowingOneAgain)
+{
+    const auto run = [](int64_t growthUsPerMessage) {
+        DelayBasedEstimator estimator(400'000);
+        int64_t now = 1'000'000;
+        int64_t waitUs = 0;
+        std::vector<int64_t> estimates;
+        // 20 s of 200 ms messages, each of ten packets 20 ms apart from a sender at the estimate;
+        // the route lengthens after 10 s.
+        for (int m = 0; m < 100; ++m) {
+            if (m == 50)
+                waitUs = 50'000;
+            else if (m > 50)
+                waitUs += growthUsPerMessage;
+            std::vector<TransportPacketResult> packets;
+            for (int i = 0; i < 10; ++i)
+                packets.push_back({now + i * 20'000, now + i * 20'000 + 10'000 + waitUs, size_t(estimator.EstimateBps() / 8 / 50)});
+            now += 200'000;
+            estimator.OnFeedback(packets, now);
+            estimates.push_back(estimator.EstimateBps());
+        }
+        return estimates;
+    };
+    const auto still = run(0);
+    // One cut, to about 0.85 of what arrived.
+    EXPECT_LT(still[50], still[49] * 9 / 10);
+    EXPECT_GT(still[50], still[49] * 7 / 10);
+    for (int m = 51; m < 100; ++m)
+        EXPECT_GE(still[m], still[50]) << "message " << m;
+    // 20 ms more a second: cut after cut.
+    const auto growing = run(4'000);
+    EXPECT_LT(growing[70], still[70] / 2);
+}
+
 // The controller takes the delay-based estimate only while its feedback comes; without it, the
 // loss-based estimate and the REMB cap decide as before. The link counts as full while overuse is
 // recent, and as limiting the target while the estimate is what decides it.

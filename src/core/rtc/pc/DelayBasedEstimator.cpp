@@ -181,7 +181,13 @@ void DelayBasedEstimator::UpdateRate(int64_t nowUs)
     lastRateUpdateUs_ = nowUs;
     const std::optional<int64_t> acknowledged = AcknowledgedBps();
     double estimate = double(estimateBps_);
-    const bool queueStands = standingQueueUs_ >= kStandingQueueUs;
+    // A queue that still stands after a cut cuts again only once it has grown: one that holds still (a
+    // longer route, a receiver's clock that moved) would otherwise bring the estimate down cut after
+    // cut, each to what the one before let through, until the base forgets it.
+    if (standingQueueUs_ < kHoldQueueUs)
+        queueAtCutUs_.reset();
+    const bool queueStands =
+        standingQueueUs_ >= kStandingQueueUs && (!queueAtCutUs_ || standingQueueUs_ >= *queueAtCutUs_ + kQueueGrowthUs);
     switch (queueStands ? BandwidthUsage::kOverusing : usage_) {
     case BandwidthUsage::kOverusing:
         lastOveruseUs_ = nowUs;
@@ -189,6 +195,8 @@ void DelayBasedEstimator::UpdateRate(int64_t nowUs)
             estimate = std::min(estimate, kBeta * double(*acknowledged));
             linkCapacityBps_ = linkCapacityBps_ ? 0.5 * (*linkCapacityBps_ + double(*acknowledged)) : double(*acknowledged);
             lastDecreaseUs_ = nowUs;
+            if (standingQueueUs_ >= kHoldQueueUs)
+                queueAtCutUs_ = standingQueueUs_;
         }
         break;
     case BandwidthUsage::kUnderusing:

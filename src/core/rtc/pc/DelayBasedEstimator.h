@@ -33,7 +33,8 @@ enum class BandwidthUsage { kNormal, kUnderusing, kOverusing };
 // whatever the clocks' offset) above the least of the last kBaseWindowUs. A sender only a few per cent
 // above the link fills its queue too slowly for the gradient to pass the threshold, which follows it
 // down, until the queue is a tenth of a second or more; a queue of kStandingQueueUs counts as overuse,
-// one of kHoldQueueUs stops the climb. The least of a message leaves out a frame's own burst.
+// one of kHoldQueueUs stops the climb; after a cut, only one kQueueGrowthUs longer cuts again. The
+// least of a message leaves out a frame's own burst.
 // Thread: the caller's (SendRateController, on the sender's lock).
 class DelayBasedEstimator {
 public:
@@ -69,6 +70,7 @@ public:
     static constexpr int64_t kBaseWindowUs = 10'000'000;
     static constexpr int64_t kStandingQueueUs = 20'000;
     static constexpr int64_t kHoldQueueUs = 10'000;
+    static constexpr int64_t kQueueGrowthUs = 10'000;
 
 private:
     struct Group {
@@ -111,6 +113,8 @@ private:
     // Standing queue: (when, a message's least one-way delay), oldest first.
     std::deque<std::pair<int64_t, int64_t>> leastDelays_;
     int64_t standingQueueUs_ = 0;
+    // The standing queue at the last cut while one stood.
+    std::optional<int64_t> queueAtCutUs_;
 
     // Rate control.
     std::deque<std::pair<int64_t, size_t>> arrived_; // (arrival us, bytes), oldest first
