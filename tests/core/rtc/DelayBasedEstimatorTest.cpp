@@ -392,10 +392,10 @@ TEST(DelayBasedEstimator, StandingQueueFromTheLeastDelayOfEachMessage)
     EXPECT_EQ(message(20'000), 0);
 }
 
-// A route 50 ms longer than before looks like a queue that stands: it costs one cut and a pause in
-// the climb until the base forgets the shorter route, not a cut every few hundred milliseconds down to
-// the floor. A queue that keeps growing after the cut is cut for again.
-TEST(DelayBasedEstimator, AQueueThatHoldsStillIsCutForOnceAGrowingOneAgain)
+// A route 50 ms longer than before looks like a queue that stands: it costs the cuts of a second and a
+// pause in the climb until the base forgets the shorter route, not a cut every few hundred
+// milliseconds down to the floor. A queue that keeps growing after them is cut for again.
+TEST(DelayBasedEstimator, AQueueThatHoldsStillIsCutForASecondAGrowingOneLonger)
 {
     const auto run = [](int64_t growthUsPerMessage) {
         DelayBasedEstimator estimator(400'000);
@@ -419,11 +419,11 @@ TEST(DelayBasedEstimator, AQueueThatHoldsStillIsCutForOnceAGrowingOneAgain)
         return estimates;
     };
     const auto still = run(0);
-    // One cut, to about 0.85 of what arrived.
+    // The cuts of the first second, each to about 0.85 of what arrived, then none.
     EXPECT_LT(still[50], still[49] * 9 / 10);
-    EXPECT_GT(still[50], still[49] * 7 / 10);
-    for (int m = 51; m < 100; ++m)
-        EXPECT_GE(still[m], still[50]) << "message " << m;
+    EXPECT_GT(still[56], still[49] / 2);
+    for (int m = 57; m < 100; ++m)
+        EXPECT_GE(still[m], still[56]) << "message " << m;
     // 20 ms more a second: cut after cut.
     const auto growing = run(4'000);
     EXPECT_LT(growing[70], still[70] / 2);

@@ -181,13 +181,16 @@ void DelayBasedEstimator::UpdateRate(int64_t nowUs)
     lastRateUpdateUs_ = nowUs;
     const std::optional<int64_t> acknowledged = AcknowledgedBps();
     double estimate = double(estimateBps_);
-    // A queue that still stands after a cut cuts again only once it has grown: one that holds still (a
-    // longer route, a receiver's clock that moved) would otherwise bring the estimate down cut after
-    // cut, each to what the one before let through, until the base forgets it.
-    if (standingQueueUs_ < kHoldQueueUs)
+    // A queue that still stands kQueueCutsForUs after the first cut for it cuts again only once it has
+    // grown: one that holds still (a longer route, a receiver's clock that moved) would otherwise bring
+    // the estimate down cut after cut, each to what the one before let through, until the base forgets
+    // it. Within that time each cut takes what arrived anew, which drains a real queue sooner.
+    if (standingQueueUs_ < kHoldQueueUs) {
         queueAtCutUs_.reset();
-    const bool queueStands =
-        standingQueueUs_ >= kStandingQueueUs && (!queueAtCutUs_ || standingQueueUs_ >= *queueAtCutUs_ + kQueueGrowthUs);
+        firstQueueCutUs_.reset();
+    }
+    const bool queueStands = standingQueueUs_ >= kStandingQueueUs
+        && (!firstQueueCutUs_ || nowUs - *firstQueueCutUs_ < kQueueCutsForUs || standingQueueUs_ >= *queueAtCutUs_ + kQueueGrowthUs);
     switch (queueStands ? BandwidthUsage::kOverusing : usage_) {
     case BandwidthUsage::kOverusing:
         lastOveruseUs_ = nowUs;
@@ -195,8 +198,11 @@ void DelayBasedEstimator::UpdateRate(int64_t nowUs)
             estimate = std::min(estimate, kBeta * double(*acknowledged));
             linkCapacityBps_ = linkCapacityBps_ ? 0.5 * (*linkCapacityBps_ + double(*acknowledged)) : double(*acknowledged);
             lastDecreaseUs_ = nowUs;
-            if (standingQueueUs_ >= kHoldQueueUs)
+            if (standingQueueUs_ >= kHoldQueueUs) {
                 queueAtCutUs_ = standingQueueUs_;
+                if (!firstQueueCutUs_)
+                    firstQueueCutUs_ = nowUs;
+            }
         }
         break;
     case BandwidthUsage::kUnderusing:

@@ -33,8 +33,9 @@ enum class BandwidthUsage { kNormal, kUnderusing, kOverusing };
 // whatever the clocks' offset) above the least of the last kBaseWindowUs. A sender only a few per cent
 // above the link fills its queue too slowly for the gradient to pass the threshold, which follows it
 // down, until the queue is a tenth of a second or more; a queue of kStandingQueueUs counts as overuse,
-// one of kHoldQueueUs stops the climb; after a cut, only one kQueueGrowthUs longer cuts again. The
-// least of a message leaves out a frame's own burst.
+// one of kHoldQueueUs stops the climb; kQueueCutsForUs after the first cut for it, only one
+// kQueueGrowthUs longer than at the last cut cuts again. The least of a message leaves out a frame's
+// own burst.
 // Thread: the caller's (SendRateController, on the sender's lock).
 class DelayBasedEstimator {
 public:
@@ -71,6 +72,7 @@ public:
     static constexpr int64_t kStandingQueueUs = 20'000;
     static constexpr int64_t kHoldQueueUs = 10'000;
     static constexpr int64_t kQueueGrowthUs = 10'000;
+    static constexpr int64_t kQueueCutsForUs = 1'000'000;
 
 private:
     struct Group {
@@ -113,8 +115,9 @@ private:
     // Standing queue: (when, a message's least one-way delay), oldest first.
     std::deque<std::pair<int64_t, int64_t>> leastDelays_;
     int64_t standingQueueUs_ = 0;
-    // The standing queue at the last cut while one stood.
+    // The standing queue at the last cut while one stood, and when the first such cut was.
     std::optional<int64_t> queueAtCutUs_;
+    std::optional<int64_t> firstQueueCutUs_;
 
     // Rate control.
     std::deque<std::pair<int64_t, size_t>> arrived_; // (arrival us, bytes), oldest first
