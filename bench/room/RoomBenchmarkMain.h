@@ -20,9 +20,9 @@ inline int RunRoomBenchmarks(int argc, char** argv)
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     DataLocation::Get();
-    // HALVOREN_BENCH_LOG set: the log at Info, kept after the run.
+    // HALVOREN_BENCH_LOG set: the log at Info (at Debug when it says "debug"), kept after the run.
     const bool keepLog = qEnvironmentVariableIsSet("HALVOREN_BENCH_LOG");
-    Logger::SetFileLogLevel(keepLog ? Logger::Info : Logger::Error);
+    Logger::SetFileLogLevel(keepLog ? (qgetenv("HALVOREN_BENCH_LOG") == "debug" ? Logger::Debug : Logger::Info) : Logger::Error);
     if (keepLog) {
         home.setAutoRemove(false);
         std::fprintf(stderr, "log: %s\n", Logger::GetLogFilePath().c_str());

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -125,14 +126,15 @@ struct BottleneckRun {
     std::optional<int64_t> firstOveruseUs; // after the step
     bool overuseBeforeStep = false;
     std::optional<int64_t> firstDropUs;
-    int64_t estimateAtOveruseBps = 0;
+    // The estimate at the first feedback this long after the step.
+    int64_t estimateAfterBps = 0;
 };
 
 // 600 kbit/s of video, 30 frames a second of 2500 bytes, each frame's packets (1200, 1200, 100
 // bytes) 2 ms apart as the pacer lets them go, into the bottleneck. The receiver's clock is
 // 40 s ahead of ours and its feedback comes every 100 ms; the estimator gets each message 20 ms
 // after it left, through the parse and the transport-wide sequence numbers.
-BottleneckRun RunThroughBottleneck(const Bottleneck& link, int64_t jitterUs)
+BottleneckRun RunThroughBottleneck(const Bottleneck& link, int64_t jitterUs, int64_t afterUs)
 {
     constexpr int64_t kPropagationUs = 20'000;
     constexpr int64_t kBufferUs = 400'000;
@@ -201,14 +203,14 @@ BottleneckRun RunThroughBottleneck(const Bottleneck& link, int64_t jitterUs)
         next = end;
         const int64_t nowUs = at + kPropagationUs;
         estimator.OnFeedback(results, nowUs);
-        if (estimator.Usage() == BandwidthUsage::kOverusing) {
+        if (estimator.LastOveruseUs() == nowUs) {
             if (nowUs < link.stepUs)
                 run.overuseBeforeStep = true;
-            else if (!run.firstOveruseUs) {
+            else if (!run.firstOveruseUs)
                 run.firstOveruseUs = nowUs;
-                run.estimateAtOveruseBps = estimator.EstimateBps();
-            }
         }
+        if (!run.estimateAfterBps && nowUs >= link.stepUs + afterUs)
+            run.estimateAfterBps = estimator.EstimateBps();
     }
     return run;
 }
@@ -220,16 +222,22 @@ TEST(DelayBasedEstimator, ASteppedDownLinkIsSeenAsOveruseWithinASecondBeforeLoss
         Bottleneck link;
         int64_t jitterUs;
         bool overuse;
+        int64_t withinUs = 1'000'000;
     } cases[] = {
         {"1 Mbit/s to 400 kbit/s", {1'000'000, 400'000, 8'000'000}, 0, true},
         {"1 Mbit/s to 500 kbit/s, 2 ms of jitter", {1'000'000, 500'000, 8'000'000}, 2'000, true},
         {"2 Mbit/s to 550 kbit/s, 5 ms of jitter", {2'000'000, 550'000, 8'000'000}, 5'000, true},
+        // 3.4 % above the link: the queue grows 34 ms a second, too slowly for the gradient; seen
+        // before it stands at 100 ms.
+        {"1 Mbit/s to 580 kbit/s, 2 ms of jitter", {1'000'000, 580'000, 8'000'000}, 2'000, true, 2'500'000},
+        {"1 Mbit/s to 585 kbit/s", {1'000'000, 585'000, 8'000'000}, 0, true, 3'000'000},
         {"1 Mbit/s throughout, 5 ms of jitter", {1'000'000, 1'000'000, 8'000'000}, 5'000, false},
         {"700 kbit/s throughout, 10 ms of jitter", {700'000, 700'000, 8'000'000}, 10'000, false},
+        {"610 kbit/s throughout, 10 ms of jitter", {610'000, 610'000, 8'000'000}, 10'000, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const BottleneckRun run = RunThroughBottleneck(c.link, c.jitterUs);
+        const BottleneckRun run = RunThroughBottleneck(c.link, c.jitterUs, c.withinUs);
         EXPECT_FALSE(run.overuseBeforeStep);
         if (!c.overuse) {
             EXPECT_FALSE(run.firstOveruseUs) << "at " << *run.firstOveruseUs / 1000 << " ms";
@@ -237,13 +245,188 @@ TEST(DelayBasedEstimator, ASteppedDownLinkIsSeenAsOveruseWithinASecondBeforeLoss
             continue;
         }
         ASSERT_TRUE(run.firstOveruseUs);
-        ASSERT_TRUE(run.firstDropUs);
-        EXPECT_LE(*run.firstOveruseUs - c.link.stepUs, 1'000'000);
-        EXPECT_LT(*run.firstOveruseUs, *run.firstDropUs) << "first drop at " << *run.firstDropUs / 1000 << " ms";
-        // What it says the link carries then: below what is sent, near the new capacity.
-        EXPECT_LT(run.estimateAtOveruseBps, c.link.afterBps);
-        EXPECT_GT(run.estimateAtOveruseBps, c.link.afterBps / 2);
+        EXPECT_LE(*run.firstOveruseUs - c.link.stepUs, c.withinUs);
+        // A sender only just above the link may not fill the queue within the run.
+        if (run.firstDropUs) {
+            EXPECT_LT(*run.firstOveruseUs, *run.firstDropUs) << "first drop at " << *run.firstDropUs / 1000 << " ms";
+        }
+        // What it says the link carries by then: below what is sent, near the new capacity.
+        EXPECT_LT(run.estimateAfterBps, c.link.afterBps);
+        EXPECT_GT(run.estimateAfterBps, c.link.afterBps / 2);
     }
+}
+
+struct NarrowLinkRun {
+    double queueP95Ms = 0;
+    double usedShare = 0; // of the link's capacity, by video and audio
+};
+
+// A sender that follows the controller's target through a narrow link it shares with its own audio
+// (50 packets a second of 120 bytes, no transport-wide numbers), into a 400 ms byte FIFO, 10 ms each
+// way. Its encoder follows the target within about a third of a second and sizes each frame 60 to 140 %
+// of the frame's share at random, as a real encoder's frames vary with the picture; a frame's packets of
+// up to 1200 bytes leave at 2.5 times the target. The receiver's feedback comes every 200 ms, a receiver
+// report every second. The queue's delay is read every 100 ms after the first 10 s.
+NarrowLinkRun RunOnNarrowLink(int64_t linkBps, uint32_t seed)
+{
+    constexpr int64_t kPropagationUs = 10'000;
+    constexpr int64_t kBufferUs = 400'000;
+    constexpr int64_t kFeedbackEveryUs = 200'000;
+    constexpr int64_t kEndUs = 60'000'000;
+    constexpr int64_t kFromUs = 10'000'000;
+    constexpr int64_t kTickUs = 1'000;
+    SendRateController controller(std::nullopt, 500'000);
+    uint32_t random = seed;
+    const auto uniform = [&] {
+        random = random * 1103515245 + 12345;
+        return double((random >> 8) & 0xffff) / 65535.0;
+    };
+    struct Sent {
+        int64_t sendUs;
+        size_t bytes;
+        std::optional<int64_t> arrivalUs;
+    };
+    std::vector<Sent> video; // in transport-wide order
+    size_t reported = 0;
+    std::deque<size_t> paced; // bytes of packets waiting for the pacer
+    int64_t pacerFreeUs = 0;
+    int64_t lineFreeUs = 0;
+    double encoderBps = 0;
+    double passedBytes = 0;
+    std::vector<double> queueMs;
+    const auto enter = [&](int64_t atUs, size_t bytes) -> std::optional<int64_t> {
+        if (std::max<int64_t>(0, lineFreeUs - atUs) > kBufferUs)
+            return std::nullopt;
+        lineFreeUs = std::max(lineFreeUs, atUs) + int64_t(bytes) * 8'000'000 / linkBps;
+        if (atUs >= kFromUs)
+            passedBytes += double(bytes);
+        return lineFreeUs + kPropagationUs;
+    };
+    for (int64_t now = 0; now < kEndUs; now += kTickUs) {
+        const int target = controller.TargetBps(now);
+        if (now % 33'333 < kTickUs) {
+            encoderBps += (double(target) - encoderBps) * 0.1;
+            size_t bytes = size_t(encoderBps / 30 / 8 * (0.6 + 0.8 * uniform()));
+            for (; bytes > 0; bytes -= std::min<size_t>(bytes, 1200))
+                paced.push_back(std::min<size_t>(bytes, 1200) + 40);
+        }
+        if (now % 20'000 == 0)
+            enter(now + kPropagationUs / 2, 120);
+        while (!paced.empty() && pacerFreeUs <= now) {
+            const size_t bytes = paced.front();
+            paced.pop_front();
+            pacerFreeUs = std::max(pacerFreeUs, now) + int64_t(double(bytes) * 8e6 / (2.5 * target));
+            video.push_back({now, bytes, enter(now + kPropagationUs / 2, bytes)});
+        }
+        if (now >= kFromUs && now % 100'000 == 0)
+            queueMs.push_back(double(std::max<int64_t>(0, lineFreeUs - now - kPropagationUs / 2)) / 1000);
+        if (now % 1'000'000 == 0)
+            controller.OnReceiverReport(0.0);
+        // The receiver's message leaves at a multiple of its period and reaches us a propagation later.
+        if (now % kFeedbackEveryUs == kPropagationUs) {
+            const int64_t leftUs = now - kPropagationUs;
+            size_t end = reported;
+            for (size_t i = reported; i < video.size(); ++i)
+                if (video[i].arrivalUs && *video[i].arrivalUs <= leftUs)
+                    end = i + 1;
+            std::vector<TransportPacketResult> results;
+            for (size_t i = reported; i < end; ++i)
+                results.push_back({video[i].sendUs,
+                                   video[i].arrivalUs ? std::optional<int64_t>(*video[i].arrivalUs / 250 * 250 + 7'000'000) : std::nullopt,
+                                   video[i].bytes});
+            reported = end;
+            if (!results.empty())
+                controller.OnTransportFeedback(results, now);
+        }
+    }
+    std::sort(queueMs.begin(), queueMs.end());
+    NarrowLinkRun run;
+    run.queueP95Ms = queueMs[queueMs.size() * 95 / 100];
+    run.usedShare = passedBytes * 8 / (double(kEndUs - kFromUs) / 1e6) / double(linkBps);
+    return run;
+}
+
+// On a link narrower than the encoder's cap, the estimate keeps the queue short while it uses most of
+// the link: the sawtooth of its climb and drop must not stand a tenth of a second in the queue.
+TEST(DelayBasedEstimator, ANarrowLinkKeepsAShortQueueWhileMostOfItIsUsed)
+{
+    for (const int64_t link : {300'000, 400'000})
+        for (const uint32_t seed : {1u, 2u, 3u}) {
+            SCOPED_TRACE(testing::Message() << link / 1000 << " kbit/s, seed " << seed);
+            const NarrowLinkRun run = RunOnNarrowLink(link, seed);
+            EXPECT_LT(run.queueP95Ms, 100);
+            EXPECT_GT(run.usedShare, 0.75);
+        }
+}
+
+// The standing queue is each message's least one-way delay over the least of the last seconds: a
+// frame's own burst does not count, a queue that stays does, and a receiver whose clock jumps (a media
+// server that restarted) starts a new base instead of showing an hour of queue.
+TEST(DelayBasedEstimator, StandingQueueFromTheLeastDelayOfEachMessage)
+{
+    DelayBasedEstimator estimator(300'000);
+    int64_t now = 1'000'000;
+    int64_t offset = 5'000'000;
+    // One message: a burst of four packets 1 ms apart at the sender, the first waiting `waitUs`
+    // in a queue and each after it 8 ms more behind it.
+    const auto message = [&](int64_t waitUs) {
+        std::vector<TransportPacketResult> packets;
+        for (int i = 0; i < 4; ++i)
+            packets.push_back({now + i * 1'000, now + offset + 10'000 + waitUs + i * 9'000, 1200});
+        now += 200'000;
+        estimator.OnFeedback(packets, now);
+        return estimator.StandingQueueUs();
+    };
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(message(0), 0);
+    EXPECT_EQ(message(25'000), 25'000);
+    EXPECT_EQ(message(50'000), 50'000);
+    EXPECT_EQ(estimator.LastOveruseUs(), now);
+    EXPECT_EQ(message(0), 0);
+    offset += 3'600'000'000;
+    EXPECT_EQ(message(0), 0);
+    EXPECT_EQ(message(10'000), 10'000);
+    // A base older than the window is forgotten: a longer route is the new base.
+    for (int i = 0; i < 60; ++i)
+        message(20'000);
+    EXPECT_EQ(message(20'000), 0);
+}
+
+// A route 50 ms longer than before looks like a queue that stands: it costs the cuts of a second and a
+// pause in the climb until the base forgets the shorter route, not a cut every few hundred
+// milliseconds down to the floor. A queue that keeps growing after them is cut for again.
+TEST(DelayBasedEstimator, AQueueThatHoldsStillIsCutForASecondAGrowingOneLonger)
+{
+    const auto run = [](int64_t growthUsPerMessage) {
+        DelayBasedEstimator estimator(400'000);
+        int64_t now = 1'000'000;
+        int64_t waitUs = 0;
+        std::vector<int64_t> estimates;
+        // 20 s of 200 ms messages, each of ten packets 20 ms apart from a sender at the estimate;
+        // the route lengthens after 10 s.
+        for (int m = 0; m < 100; ++m) {
+            if (m == 50)
+                waitUs = 50'000;
+            else if (m > 50)
+                waitUs += growthUsPerMessage;
+            std::vector<TransportPacketResult> packets;
+            for (int i = 0; i < 10; ++i)
+                packets.push_back({now + i * 20'000, now + i * 20'000 + 10'000 + waitUs, size_t(estimator.EstimateBps() / 8 / 50)});
+            now += 200'000;
+            estimator.OnFeedback(packets, now);
+            estimates.push_back(estimator.EstimateBps());
+        }
+        return estimates;
+    };
+    const auto still = run(0);
+    // The cuts of the first second, each to about 0.85 of what arrived, then none.
+    EXPECT_LT(still[50], still[49] * 9 / 10);
+    EXPECT_GT(still[56], still[49] / 2);
+    for (int m = 57; m < 100; ++m)
+        EXPECT_GE(still[m], still[56]) << "message " << m;
+    // 20 ms more a second: cut after cut.
+    const auto growing = run(4'000);
+    EXPECT_LT(growing[70], still[70] / 2);
 }
 
 // The controller takes the delay-based estimate only while its feedback comes; without it, the

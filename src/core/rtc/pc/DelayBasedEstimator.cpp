@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace Halvoren::RTC {
 
@@ -31,7 +32,29 @@ void DelayBasedEstimator::OnFeedback(const std::vector<TransportPacketResult>& p
 {
     for (const auto& packet : packets)
         AddPacket(packet);
+    UpdateStandingQueue(packets, nowUs);
     UpdateRate(nowUs);
+}
+
+void DelayBasedEstimator::UpdateStandingQueue(const std::vector<TransportPacketResult>& packets, int64_t nowUs)
+{
+    std::optional<int64_t> least;
+    for (const auto& packet : packets)
+        if (packet.arrivalUs)
+            least = std::min(least.value_or(INT64_MAX), *packet.arrivalUs - packet.sendUs);
+    if (!least)
+        return;
+    // After a pause, or on a clock of the receiver's that jumped, the old base says nothing.
+    if (!leastDelays_.empty()
+        && (nowUs - leastDelays_.back().first > kRestartGapUs || std::abs(*least - leastDelays_.back().second) > kRestartGapUs))
+        leastDelays_.clear();
+    leastDelays_.emplace_back(nowUs, *least);
+    while (leastDelays_.front().first < nowUs - kBaseWindowUs)
+        leastDelays_.pop_front();
+    int64_t base = *least;
+    for (const auto& [at, delay] : leastDelays_)
+        base = std::min(base, delay);
+    standingQueueUs_ = *least - base;
 }
 
 void DelayBasedEstimator::AddPacket(const TransportPacketResult& packet)
@@ -158,18 +181,35 @@ void DelayBasedEstimator::UpdateRate(int64_t nowUs)
     lastRateUpdateUs_ = nowUs;
     const std::optional<int64_t> acknowledged = AcknowledgedBps();
     double estimate = double(estimateBps_);
-    switch (usage_) {
+    // A queue that still stands kQueueCutsForUs after the first cut for it cuts again only once it has
+    // grown: one that holds still (a longer route, a receiver's clock that moved) would otherwise bring
+    // the estimate down cut after cut, each to what the one before let through, until the base forgets
+    // it. Within that time each cut takes what arrived anew, which drains a real queue sooner.
+    if (standingQueueUs_ < kHoldQueueUs) {
+        queueAtCutUs_.reset();
+        firstQueueCutUs_.reset();
+    }
+    const bool queueStands = standingQueueUs_ >= kStandingQueueUs
+        && (!firstQueueCutUs_ || nowUs - *firstQueueCutUs_ < kQueueCutsForUs || standingQueueUs_ >= *queueAtCutUs_ + kQueueGrowthUs);
+    switch (queueStands ? BandwidthUsage::kOverusing : usage_) {
     case BandwidthUsage::kOverusing:
         lastOveruseUs_ = nowUs;
         if (acknowledged && (!lastDecreaseUs_ || nowUs - *lastDecreaseUs_ >= kDecreaseGapUs)) {
             estimate = std::min(estimate, kBeta * double(*acknowledged));
             linkCapacityBps_ = linkCapacityBps_ ? 0.5 * (*linkCapacityBps_ + double(*acknowledged)) : double(*acknowledged);
             lastDecreaseUs_ = nowUs;
+            if (standingQueueUs_ >= kHoldQueueUs) {
+                queueAtCutUs_ = standingQueueUs_;
+                if (!firstQueueCutUs_)
+                    firstQueueCutUs_ = nowUs;
+            }
         }
         break;
     case BandwidthUsage::kUnderusing:
         break;
     case BandwidthUsage::kNormal:
+        if (standingQueueUs_ >= kHoldQueueUs)
+            break;
         // Well past the rate the link last filled at: the link has changed, climb quickly again.
         if (linkCapacityBps_ && acknowledged && double(*acknowledged) > kMaxOverAcknowledged * *linkCapacityBps_)
             linkCapacityBps_.reset();

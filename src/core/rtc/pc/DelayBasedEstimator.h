@@ -29,6 +29,13 @@ enum class BandwidthUsage { kNormal, kUnderusing, kOverusing };
 // per response time once near the rate at which the link last filled; while underusing (a queue
 // draining) it holds. It never goes far above what arrived: an encoder that sends less than its
 // target would otherwise let it climb without a test of the link.
+// Besides the gradient, the queue that stands: each message's least one-way delay (arrival less send,
+// whatever the clocks' offset) above the least of the last kBaseWindowUs. A sender only a few per cent
+// above the link fills its queue too slowly for the gradient to pass the threshold, which follows it
+// down, until the queue is a tenth of a second or more; a queue of kStandingQueueUs counts as overuse,
+// one of kHoldQueueUs stops the climb; kQueueCutsForUs after the first cut for it, only one
+// kQueueGrowthUs longer than at the last cut cuts again. The least of a message leaves out a frame's
+// own burst.
 // Thread: the caller's (SendRateController, on the sender's lock).
 class DelayBasedEstimator {
 public:
@@ -44,6 +51,8 @@ public:
     std::optional<int64_t> LastOveruseUs() const { return lastOveruseUs_; }
     // What arrived over the last kAckedWindowUs of arrival time; nullopt before that much arrived.
     std::optional<int64_t> AcknowledgedBps() const;
+    // The queue that stands on the way, by the last message; 0 before there is a base.
+    int64_t StandingQueueUs() const { return standingQueueUs_; }
     // The detector's modified gradient and its threshold (ms), for the log.
     double Trend() const { return modifiedTrend_; }
     double Threshold() const { return threshold_; }
@@ -59,6 +68,11 @@ public:
     static constexpr double kBeta = 0.85;
     static constexpr int64_t kAckedWindowUs = 500'000;
     static constexpr int64_t kFloorBps = 30'000;
+    static constexpr int64_t kBaseWindowUs = 10'000'000;
+    static constexpr int64_t kStandingQueueUs = 20'000;
+    static constexpr int64_t kHoldQueueUs = 10'000;
+    static constexpr int64_t kQueueGrowthUs = 10'000;
+    static constexpr int64_t kQueueCutsForUs = 1'000'000;
 
 private:
     struct Group {
@@ -69,6 +83,7 @@ private:
     };
 
     void AddPacket(const TransportPacketResult& packet);
+    void UpdateStandingQueue(const std::vector<TransportPacketResult>& packets, int64_t nowUs);
     void OnGroupDelta(double sendDeltaMs, double arrivalDeltaMs, int64_t arrivalUs);
     void Detect(double sendDeltaMs, int64_t nowUs);
     void UpdateThreshold(int64_t nowUs);
@@ -96,6 +111,13 @@ private:
     std::optional<int64_t> lastThresholdUpdateUs_;
     double overusingMs_ = -1;
     int overuseCount_ = 0;
+
+    // Standing queue: (when, a message's least one-way delay), oldest first.
+    std::deque<std::pair<int64_t, int64_t>> leastDelays_;
+    int64_t standingQueueUs_ = 0;
+    // The standing queue at the last cut while one stood, and when the first such cut was.
+    std::optional<int64_t> queueAtCutUs_;
+    std::optional<int64_t> firstQueueCutUs_;
 
     // Rate control.
     std::deque<std::pair<int64_t, size_t>> arrived_; // (arrival us, bytes), oldest first
