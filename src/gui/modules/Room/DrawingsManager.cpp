@@ -8,8 +8,10 @@
 #include "modules/Drawings/DrawingsActionEngine.h"
 #include "modules/Drawings/DrawingsJson.h"
 #include "modules/Drawings/DrawingsShape.h"
+#include "modules/Room/RoomDataChannel.h"
+#include "modules/Room/RoomInformation.h"
+#include "modules/Room/RoomStreamList.h"
 #include "modules/Room/StreamItem.h"
-#include "modules/Room/StreamRoom.h"
 #include "room/DataChannelMessageType.h"
 
 using Halvoren::Logger;
@@ -21,7 +23,7 @@ constexpr const char* kCategory = "DrawingsManager";
 constexpr int kLastDoubledInterval = 8000;
 } // namespace
 
-DrawingsManager::DrawingsManager(std::weak_ptr<StreamRoom> room) : room_(std::move(room))
+DrawingsManager::DrawingsManager(RoomParts room) : room_(std::move(room))
 {
     keepAliveTimer_.setInterval(kKeepAliveInterval);
     connect(&keepAliveTimer_, &QTimer::timeout, this,
@@ -29,8 +31,8 @@ DrawingsManager::DrawingsManager(std::weak_ptr<StreamRoom> room) : room_(std::mo
     keepAliveTimer_.start();
     rebroadcastTimer_.setSingleShot(true);
     connect(&rebroadcastTimer_, &QTimer::timeout, this, &DrawingsManager::OnRebroadcastTimer);
-    if (const auto locked = room_.lock()) {
-        connect(locked.get(), &StreamRoom::RoomAccessChanged, this, &DrawingsManager::OnRoomAccessChanged);
+    if (const auto information = room_.information.lock()) {
+        connect(information.get(), &RoomInformation::RoomAccessChanged, this, &DrawingsManager::OnRoomAccessChanged);
     }
 }
 
@@ -42,8 +44,8 @@ DrawingsManager::~DrawingsManager()
 
 void DrawingsManager::Send(const std::string& text)
 {
-    if (const auto room = room_.lock()) {
-        room->SendDataChannelMessage(text);
+    if (const auto channel = room_.channel.lock()) {
+        channel->SendDataChannelMessage(text);
     }
 }
 
@@ -70,8 +72,8 @@ void DrawingsManager::BroadcastDrawnShape(const std::shared_ptr<DrawingsShape>& 
 
 void DrawingsManager::ProcessDataChannelMessage(const Halvoren::DataChannelMessage& message)
 {
-    const auto room = room_.lock();
-    if (!room || !roomDrawingsEnabled_) {
+    const auto streams = room_.streams.lock();
+    if (!streams || !roomDrawingsEnabled_) {
         return;
     }
     const json value = json::parse(message.message, nullptr, false);
@@ -83,9 +85,9 @@ void DrawingsManager::ProcessDataChannelMessage(const Halvoren::DataChannelMessa
     try {
         const std::string streamId = value["streamId"].get<std::string>();
         const bool asset = value.contains("streamType") && value["streamType"] == "DAM";
-        std::shared_ptr<StreamItem> target = asset ? room->GetStreamList()->GetDAMStream(streamId) : room->GetStream(streamId);
+        std::shared_ptr<StreamItem> target = asset ? streams->GetDAMStream(streamId) : streams->GetStream(streamId);
         if (!target && !asset) {
-            target = room->GetStreamList()->GetDAMStream(streamId);
+            target = streams->GetDAMStream(streamId);
         }
         if (!target) {
             return;
@@ -103,24 +105,25 @@ void DrawingsManager::ProcessDataChannelMessage(const Halvoren::DataChannelMessa
     }
 }
 
-void DrawingsManager::ClearStream(const std::shared_ptr<StreamRoom>& room, const std::shared_ptr<StreamItem>& stream)
+void DrawingsManager::ClearStream(const std::string& user, const std::shared_ptr<StreamItem>& stream)
 {
     const auto engine = stream->GetDrawingsActionEngine();
     const StreamIdentifier identifier(stream->GetKey(), true);
-    if (engine->ClearAllUserDrawings() && stream->ClearDrawings(room->GetUserID())) {
+    if (engine->ClearAllUserDrawings() && stream->ClearDrawings(user)) {
         BroadcastDrawnShapes(engine->GetShapes(), identifier, true, false);
     }
 }
 
 void DrawingsManager::ClearCanvas()
 {
-    const auto room = room_.lock();
-    if (!room) {
+    const auto information = room_.information.lock();
+    const auto streams = room_.streams.lock();
+    if (!information || !streams) {
         return;
     }
-    const auto access = room->GetRoomAccess();
-    for (const auto& stream : room->GetStreams()) {
-        ClearStream(room, stream);
+    const auto access = information->GetRoomAccess();
+    for (const auto& stream : streams->GetStreams()) {
+        ClearStream(information->GetUserID(), stream);
         const auto engine = stream->GetDrawingsActionEngine();
         if (access && access->UserCanDeleteAllDrawings() && engine->ClearAllRoomDrawings()) {
             stream->ClearAllDrawings();
@@ -131,18 +134,18 @@ void DrawingsManager::ClearCanvas()
 
 void DrawingsManager::ClearCanvas(const std::string& streamId)
 {
-    const auto room = room_.lock();
-    if (!room) {
+    const auto information = room_.information.lock();
+    const auto streams = room_.streams.lock();
+    if (!information || !streams) {
         return;
     }
-    if (const auto stream = room->GetStream(streamId)) {
-        ClearStream(room, stream);
+    if (const auto stream = streams->GetStream(streamId)) {
+        ClearStream(information->GetUserID(), stream);
     }
 }
 
-void DrawingsManager::ReplaceLocalShapes(const std::shared_ptr<StreamRoom>& room, const std::shared_ptr<StreamItem>& stream)
+void DrawingsManager::ReplaceLocalShapes(const std::string& user, const std::shared_ptr<StreamItem>& stream)
 {
-    const std::string user = room->GetUserID();
     const auto shapes = stream->GetDrawingsActionEngine()->GetShapes();
     stream->ClearDrawings(user);
     for (const auto& shape : shapes) {
@@ -153,17 +156,19 @@ void DrawingsManager::ReplaceLocalShapes(const std::shared_ptr<StreamRoom>& room
 
 void DrawingsManager::UndoCanvas(const std::string& streamId)
 {
-    const auto room = room_.lock();
-    const auto stream = room ? room->GetStream(streamId) : nullptr;
+    const auto information = room_.information.lock();
+    const auto streams = room_.streams.lock();
+    const auto stream = information && streams ? streams->GetStream(streamId) : nullptr;
     if (stream && stream->GetDrawingsActionEngine()->Undo()) {
-        ReplaceLocalShapes(room, stream);
+        ReplaceLocalShapes(information->GetUserID(), stream);
     }
 }
 
 void DrawingsManager::RedoCanvas(const std::string& streamId)
 {
-    const auto room = room_.lock();
-    const auto stream = room ? room->GetStream(streamId) : nullptr;
+    const auto information = room_.information.lock();
+    const auto streams = room_.streams.lock();
+    const auto stream = information && streams ? streams->GetStream(streamId) : nullptr;
     DrawingsAction::Type type{};
     if (!stream || !stream->GetDrawingsActionEngine()->Redo(type)) {
         return;
@@ -171,21 +176,21 @@ void DrawingsManager::RedoCanvas(const std::string& streamId)
     if (type == DrawingsAction::Type::CreateShape) {
         const auto shapes = stream->GetDrawingsActionEngine()->GetShapes();
         if (!shapes.empty()) {
-            stream->AddDrawingsShape(room->GetUserID(), shapes.back());
+            stream->AddDrawingsShape(information->GetUserID(), shapes.back());
             BroadcastDrawnShape(shapes.back(), StreamIdentifier(stream->GetKey(), true), false);
         }
         return;
     }
-    ReplaceLocalShapes(room, stream);
+    ReplaceLocalShapes(information->GetUserID(), stream);
 }
 
 void DrawingsManager::RemoveParticipantDrawings(const std::string& participant)
 {
-    const auto room = room_.lock();
-    if (!room) {
+    const auto streams = room_.streams.lock();
+    if (!streams) {
         return;
     }
-    for (const auto& stream : room->GetStreams()) {
+    for (const auto& stream : streams->GetStreams()) {
         stream->ClearDrawings(participant);
     }
 }
@@ -213,15 +218,16 @@ void DrawingsManager::OnRebroadcastTimer()
 
 void DrawingsManager::BroadcastLocalDrawings()
 {
-    const auto room = room_.lock();
-    if (!room) {
+    const auto information = room_.information.lock();
+    const auto streams = room_.streams.lock();
+    if (!information || !streams) {
         return;
     }
-    const std::string user = room->GetUserID();
+    const std::string user = information->GetUserID();
     if (user.empty()) {
         return;
     }
-    for (const auto& stream : room->GetStreams()) {
+    for (const auto& stream : streams->GetStreams()) {
         const auto shapes = stream->GetParticipantDrawings(user);
         if (!shapes.empty()) {
             BroadcastDrawnShapes(shapes, StreamIdentifier(stream->GetKey(), true), false, false);
@@ -232,11 +238,11 @@ void DrawingsManager::BroadcastLocalDrawings()
 
 void DrawingsManager::OnRoomAccessChanged()
 {
-    const auto room = room_.lock();
-    if (!room) {
+    const auto information = room_.information.lock();
+    if (!information) {
         return;
     }
-    if (const auto access = room->GetRoomAccess()) {
+    if (const auto access = information->GetRoomAccess()) {
         roomDrawingsEnabled_ = access->IsRoomDrawingsEnabled();
         if (roomDrawingsEnabled_) {
             if (rebroadcastArmed_) {

@@ -14,8 +14,10 @@ namespace Halvoren {
 class StreamIdentifier;
 }
 class DrawingsShape;
+class RoomDataChannel;
+class RoomInformation;
+class RoomStreamList;
 class StreamItem;
-class StreamRoom;
 
 // Carries a room's drawings between its participants over the data channel, and the local user's
 // undo, redo and clears. Sent and received:
@@ -32,7 +34,16 @@ public:
     static constexpr int kKeepAliveInterval = 20000;
     static constexpr int kFirstRebroadcastInterval = 2000;
 
-    explicit DrawingsManager(std::weak_ptr<StreamRoom> room);
+    // The room the drawings are made in: who draws and what the room allows, the streams drawn over,
+    // the channel the shapes travel on. Each shares the room's ownership, so that a manager held past
+    // its room finds them gone and does nothing.
+    struct RoomParts {
+        std::weak_ptr<const RoomInformation> information;
+        std::weak_ptr<const RoomStreamList> streams;
+        std::weak_ptr<RoomDataChannel> channel;
+    };
+
+    explicit DrawingsManager(RoomParts room);
     ~DrawingsManager() override;
 
     void ProcessDataChannelMessage(const Halvoren::DataChannelMessage& message);
@@ -63,11 +74,11 @@ Q_SIGNALS:
 
 private:
     void Send(const std::string& text);
-    void ClearStream(const std::shared_ptr<StreamRoom>& room, const std::shared_ptr<StreamItem>& stream);
-    void ReplaceLocalShapes(const std::shared_ptr<StreamRoom>& room, const std::shared_ptr<StreamItem>& stream);
+    void ClearStream(const std::string& user, const std::shared_ptr<StreamItem>& stream);
+    void ReplaceLocalShapes(const std::string& user, const std::shared_ptr<StreamItem>& stream);
     void OnRebroadcastTimer();
 
-    std::weak_ptr<StreamRoom> room_;
+    const RoomParts room_;
     DrawingsToolState toolState_;
     QTimer keepAliveTimer_;
     QTimer rebroadcastTimer_;

@@ -8,7 +8,7 @@ RoomDrawings::RoomDrawings(const RoomInformation& information) : information_(in
 
 RoomDrawings::~RoomDrawings() = default;
 
-void RoomDrawings::Start(const std::weak_ptr<StreamRoom>& room)
+void RoomDrawings::Start(const DrawingsManager::RoomParts& room)
 {
     if (manager_) {
         return;

@@ -5,10 +5,9 @@
 #include <QObject>
 
 #include "modules/Drawings/DrawingsToolState.h"
+#include "modules/Room/DrawingsManager.h"
 
-class DrawingsManager;
 class RoomInformation;
-class StreamRoom;
 
 // The room's drawings as the panels see them: the drawings manager the session makes, the local
 // user's drawing tool and whether drawing is on. Owned by the room model, which hands it to the draw
@@ -20,8 +19,8 @@ public:
     explicit RoomDrawings(const RoomInformation& information);
     ~RoomDrawings() override;
 
-    // Makes the session's drawings manager for the room, once; Stop lets it go.
-    void Start(const std::weak_ptr<StreamRoom>& room);
+    // Makes the session's drawings manager over the room's parts, once; Stop lets it go.
+    void Start(const DrawingsManager::RoomParts& room);
     void Stop();
     std::shared_ptr<DrawingsManager> GetDrawingsManager() const { return manager_; }
 

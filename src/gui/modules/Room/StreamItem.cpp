@@ -10,8 +10,8 @@
 #include "capture/device/DeviceCapture.h"
 #include "log/Logger.h"
 #include "modules/Room/DeleteOnOwnThread.h"
-#include "modules/Room/StreamRoom.h"
-#include "modules/Room/StreamsOrderingHandler.h"
+#include "modules/Room/RoomInformation.h"
+#include "modules/Room/StreamItemRoom.h"
 #include "room/IncomingStreamManager.h"
 #include "room/VideoRoom.h"
 
@@ -81,36 +81,43 @@ float StreamItem::FrameRateCounter::Tick(std::chrono::steady_clock::time_point n
     return seconds > 0 ? static_cast<float>((count_ - 1) / seconds) : 0.0f;
 }
 
+std::weak_ptr<StreamRoom> StreamItem::GetParentRoom() const
+{
+    const auto room = room_.lock();
+    return room ? room->GetItemLinks().whole() : nullptr;
+}
+
 std::shared_ptr<RoomInformation> StreamItem::GetRoomInformation() const
 {
     const auto room = room_.lock();
-    return room ? room->GetInformation() : nullptr;
+    return room ? room->GetItemLinks().information() : nullptr;
 }
 
 std::shared_ptr<RoomDrawings> StreamItem::GetRoomDrawings() const
 {
     const auto room = room_.lock();
-    return room ? room->GetDrawings() : nullptr;
+    return room ? room->GetItemLinks().drawings() : nullptr;
 }
 
 std::shared_ptr<RoomDataChannel> StreamItem::GetRoomDataChannel() const
 {
     const auto room = room_.lock();
-    return room ? room->GetDataChannel() : nullptr;
+    return room ? room->GetItemLinks().dataChannel() : nullptr;
 }
 
 std::shared_ptr<RoomServices> StreamItem::GetRoomServices() const
 {
-    return room_.lock();
+    const auto room = room_.lock();
+    return room ? room->GetItemLinks().services() : nullptr;
 }
 
 RoomParts StreamItem::GetRoomParts() const
 {
     const auto room = room_.lock();
-    return room ? room->GetParts() : RoomParts{};
+    return room ? room->GetItemLinks().parts() : RoomParts{};
 }
 
-std::shared_ptr<StreamItem> StreamItem::CreateOutgoing(std::shared_ptr<StreamRoom> room, const std::string& id,
+std::shared_ptr<StreamItem> StreamItem::CreateOutgoing(std::shared_ptr<StreamItemRoom> room, const std::string& id,
                                                        const std::string& name,
                                                        std::shared_ptr<Halvoren::StreamCapture> capture)
 {
@@ -118,21 +125,21 @@ std::shared_ptr<StreamItem> StreamItem::CreateOutgoing(std::shared_ptr<StreamRoo
     return Create(room, id, type, StreamDirection::Outgoing, name, true, capture);
 }
 
-std::shared_ptr<StreamItem> StreamItem::CreateIncoming(std::shared_ptr<StreamRoom> room, const std::string& id,
+std::shared_ptr<StreamItem> StreamItem::CreateIncoming(std::shared_ptr<StreamItemRoom> room, const std::string& id,
                                                        const std::string& name, bool publisher)
 {
     return Create(room, id, Halvoren::StreamIdentifier(id, true).type, StreamDirection::Incoming, name, publisher,
                   nullptr);
 }
 
-std::shared_ptr<StreamItem> StreamItem::CreateDummy(std::shared_ptr<StreamRoom> room, const std::string& id,
+std::shared_ptr<StreamItem> StreamItem::CreateDummy(std::shared_ptr<StreamItemRoom> room, const std::string& id,
                                                     const std::string& name)
 {
     return Create(room, id, Halvoren::StreamIdentifier(id, true).type, StreamDirection::Outgoing, name, false,
                   nullptr);
 }
 
-std::shared_ptr<StreamItem> StreamItem::Create(const std::shared_ptr<StreamRoom>& room, const std::string& id,
+std::shared_ptr<StreamItem> StreamItem::Create(const std::shared_ptr<StreamItemRoom>& room, const std::string& id,
                                                StreamType type, StreamDirection direction, const std::string& name,
                                                bool publisher, const std::shared_ptr<Halvoren::StreamCapture>& capture)
 {
@@ -142,7 +149,7 @@ std::shared_ptr<StreamItem> StreamItem::Create(const std::shared_ptr<StreamRoom>
                                        DeleteOnOwnThread());
 }
 
-StreamItem::StreamItem(const std::shared_ptr<StreamRoom>& room, const std::string& id, StreamType type,
+StreamItem::StreamItem(const std::shared_ptr<StreamItemRoom>& room, const std::string& id, StreamType type,
                        StreamDirection direction, const std::string& name, bool publisher,
                        const std::shared_ptr<Halvoren::StreamCapture>& capture)
     : room_(room), capture_(capture), identifier_(id, true), key_(identifier_.ToString(true)), type_(type),
@@ -163,7 +170,7 @@ StreamItem::~StreamItem()
     }
 }
 
-void StreamItem::ConnectSignals(const std::shared_ptr<StreamRoom>& room,
+void StreamItem::ConnectSignals(const std::shared_ptr<StreamItemRoom>& room,
                                 const std::shared_ptr<Halvoren::StreamCapture>& capture)
 {
     using Capture = Halvoren::StreamCapture;
@@ -209,25 +216,19 @@ void StreamItem::ConnectSignals(const std::shared_ptr<StreamRoom>& room,
     if (!room) {
         return;
     }
-    connect(room.get(), &StreamRoom::HasAudioPlaybackDeviceChanged, this, &StreamItem::HasAudioPlaybackDeviceChanged);
-    connect(room.get(), &StreamRoom::IsRoomAudioPlaybackMutedChanged, this, &StreamItem::IsAudioPlaybackEnabledChanged);
-    connect(room.get(), &StreamRoom::IsRoomAudioDisabledChanged, this, &StreamItem::IsAudioCaptureEnabledChanged);
-    connect(room.get(), &StreamRoom::IsRoomVideoDisabledChanged, this, &StreamItem::IsVideoCaptureEnabledChanged);
-    // The stage announces its speaker every second, mostly the same one: a tile hears of it only when
-    // its own state changes, since every notice re-sets its border and so draws the window again.
     activeSpeaker_ = IsActiveSpeaker();
-    connect(room.get(), &StreamRoom::ActiveSpeakerChanged, this, [this] {
-        const bool speaking = IsActiveSpeaker();
-        if (speaking == activeSpeaker_) {
-            return;
-        }
-        activeSpeaker_ = speaking;
-        Q_EMIT IsActiveSpeakerChanged();
-    });
-    connect(room.get(), &StreamRoom::RoomAccessChanged, this, &StreamItem::RoomAccessChanged);
-    if (const auto ordering = room->GetStreamsOrderingHandler()) {
-        connect(ordering.get(), &StreamsOrderingHandler::StreamsChanged, this, &StreamItem::IsPinnedChanged);
+    room->GetItemLinks().follow(*this);
+}
+
+void StreamItem::UpdateActiveSpeaker()
+{
+    // The stage announces its speaker every second, mostly the same one.
+    const bool speaking = IsActiveSpeaker();
+    if (speaking == activeSpeaker_) {
+        return;
     }
+    activeSpeaker_ = speaking;
+    Q_EMIT IsActiveSpeakerChanged();
 }
 
 void StreamItem::SetName(const QString& name)
@@ -553,14 +554,14 @@ bool StreamItem::IsAudioPlaybackEnabled(bool ownOnly) const
         return capture->IsAudioPlaybackEnabled(ownOnly);
     }
     const auto room = room_.lock();
-    return room && !room->IsRoomAudioPlaybackMuted();
+    return room && !room->GetItemLinks().isPlaybackMuted();
 }
 
 void StreamItem::SetAudioPlaybackEnabled(bool on)
 {
     if (IsLocalParticipant()) {
         if (const auto room = room_.lock()) {
-            room->SetRoomAudioPlaybackMuted(!on);
+            room->GetItemLinks().mutePlayback(!on);
         }
     }
     if (IsIncoming()) {
@@ -640,8 +641,7 @@ bool StreamItem::IsLocalParticipant() const
 
 void StreamItem::ConfigureStreamVideoComponent(bool on)
 {
-    const auto room = room_.lock();
-    if (!on && room && room->GetRoomMode() == RoomMode::Recording) {
+    if (!on && IsRecordingRoom()) {
         return;
     }
     if (blocked_) {
@@ -661,8 +661,7 @@ std::optional<bool> StreamItem::GetConfiguredVideoComponent() const
 
 void StreamItem::ConfigureStreamAudioComponent(bool on)
 {
-    const auto room = room_.lock();
-    if (!on && room && room->GetRoomMode() == RoomMode::Recording) {
+    if (!on && IsRecordingRoom()) {
         return;
     }
     std::lock_guard lock(componentMutex_);
@@ -712,46 +711,44 @@ void StreamItem::SetStreamBlocked(bool blocked)
 bool StreamItem::IsPinned() const
 {
     const auto room = room_.lock();
-    const auto ordering = room ? room->GetStreamsOrderingHandler() : nullptr;
-    return ordering && ordering->IsStreamPinned(key_);
+    return room && room->GetItemLinks().isPinned(key_);
 }
 
 void StreamItem::SetPinned(bool pinned)
 {
-    const auto room = room_.lock();
-    const auto ordering = room ? room->GetStreamsOrderingHandler() : nullptr;
-    if (!ordering) {
-        return;
-    }
-    if (pinned) {
-        ordering->PinStream(key_);
-    } else {
-        ordering->UnpinStream(key_);
+    if (const auto room = room_.lock()) {
+        room->GetItemLinks().pin(key_, pinned);
     }
 }
 
 bool StreamItem::IsPrimaryStream() const
 {
     const auto room = room_.lock();
-    return room && room->GetPrimaryStreamID() == key_;
+    return room && room->GetItemLinks().primaryStream() == key_;
 }
 
 bool StreamItem::IsActiveSpeaker() const
 {
     const auto room = room_.lock();
-    return room && room->GetActiveSpeakerID() == key_;
+    return room && room->GetItemLinks().activeSpeaker() == key_;
 }
 
 bool StreamItem::ShouldControlRenderSettings() const
 {
     const auto room = room_.lock();
-    return room && (room->GetPrimaryStreamID().empty() || IsPrimaryStream());
+    return room && (room->GetItemLinks().primaryStream().empty() || IsPrimaryStream());
 }
 
 RoomAccess* StreamItem::GetRoomAccess() const
 {
-    const auto room = room_.lock();
-    return room ? room->GetRoomAccess().get() : nullptr;
+    const auto information = GetRoomInformation();
+    return information ? information->GetRoomAccess().get() : nullptr;
+}
+
+bool StreamItem::IsRecordingRoom() const
+{
+    const auto information = GetRoomInformation();
+    return information && information->GetRoomMode() == RoomMode::Recording;
 }
 
 std::string StreamItem::GetRemoteAppID() const
@@ -762,14 +759,14 @@ std::string StreamItem::GetRemoteAppID() const
 void StreamItem::removeFromRoom()
 {
     if (const auto room = room_.lock()) {
-        room->GetModeration()->RemoveStreamForRoom(key_);
+        room->GetItemLinks().remove(key_);
     }
 }
 
 void StreamItem::muteForAll()
 {
     if (const auto room = room_.lock()) {
-        room->GetModeration()->MuteStreamForRoom(key_);
+        room->GetItemLinks().muteForAll(key_);
     }
 }
 

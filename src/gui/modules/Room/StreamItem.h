@@ -33,11 +33,13 @@ class RoomDataChannel;
 class RoomDrawings;
 class RoomInformation;
 class RoomServices;
+class StreamItemRoom;
 class StreamRoom;
 struct RoomParts;
 
 // One stream of a room: its state for QML, its newest frame, its switches (carried out on the local
-// capture or the core's incoming stream manager) and, as a DrawingsSource, the drawings over it.
+// capture or the core's incoming stream manager) and, as a DrawingsSource, the drawings over it. What
+// it asks of its room goes through the links the room hands it (StreamItemRoom.h).
 // Threads: the GUI thread builds it and calls every setter and query; media threads call
 // SetCurrentFrame and HandleAudioSegment. frameMutex_ guards currentFrame_, frameRate_ and
 // deckLinkOutput_; the values frame delivery updates for the GUI thread are atomics; componentMutex_
@@ -86,26 +88,27 @@ public:
     // Frames stop counting as arriving after this long without a new one.
     static constexpr std::chrono::milliseconds kNoFrameThreshold{5000};
 
-    static std::shared_ptr<StreamItem> CreateOutgoing(std::shared_ptr<StreamRoom> room, const std::string& id,
+    static std::shared_ptr<StreamItem> CreateOutgoing(std::shared_ptr<StreamItemRoom> room, const std::string& id,
                                                       const std::string& name,
                                                       std::shared_ptr<Halvoren::StreamCapture> capture);
-    static std::shared_ptr<StreamItem> CreateIncoming(std::shared_ptr<StreamRoom> room, const std::string& id,
+    static std::shared_ptr<StreamItem> CreateIncoming(std::shared_ptr<StreamItemRoom> room, const std::string& id,
                                                       const std::string& name, bool publisher);
-    static std::shared_ptr<StreamItem> CreateDummy(std::shared_ptr<StreamRoom> room, const std::string& id,
+    static std::shared_ptr<StreamItem> CreateDummy(std::shared_ptr<StreamItemRoom> room, const std::string& id,
                                                    const std::string& name);
 
     // The item is destroyed on its own thread even when a media thread drops the last reference.
-    static std::shared_ptr<StreamItem> Create(const std::shared_ptr<StreamRoom>& room, const std::string& id,
+    static std::shared_ptr<StreamItem> Create(const std::shared_ptr<StreamItemRoom>& room, const std::string& id,
                                               Halvoren::StreamType type, Halvoren::StreamDirection direction,
                                               const std::string& name, bool publisher,
                                               const std::shared_ptr<Halvoren::StreamCapture>& capture);
 
-    StreamItem(const std::shared_ptr<StreamRoom>& room, const std::string& id, Halvoren::StreamType type,
+    StreamItem(const std::shared_ptr<StreamItemRoom>& room, const std::string& id, Halvoren::StreamType type,
                Halvoren::StreamDirection direction, const std::string& name, bool publisher,
                const std::shared_ptr<Halvoren::StreamCapture>& capture);
     ~StreamItem() override;
 
-    std::weak_ptr<StreamRoom> GetParentRoom() const { return room_; }
+    // The whole room model; null once the room has gone.
+    std::weak_ptr<StreamRoom> GetParentRoom() const;
     // The parts of the stream's room, for the views over the stream; each keeps the room alive while
     // held, and is null once the room has gone.
     std::shared_ptr<RoomInformation> GetRoomInformation() const;
@@ -188,6 +191,9 @@ public:
     void SetPinned(bool pinned);
     bool IsPrimaryStream() const;
     bool IsActiveSpeaker() const;
+    // The stage named its speaker: the item announces only a change of its own state, since every
+    // notice re-sets a tile's border and so draws the window again.
+    void UpdateActiveSpeaker();
     bool ShouldControlRenderSettings() const;
     RoomAccess* GetRoomAccess() const;
     std::string GetRemoteAppID() const;
@@ -256,7 +262,10 @@ private:
 
     std::shared_ptr<Halvoren::StreamCapture> Capture() const { return capture_.lock(); }
     bool IsIncoming() const { return direction_ == Halvoren::StreamDirection::Incoming; }
-    void ConnectSignals(const std::shared_ptr<StreamRoom>& room, const std::shared_ptr<Halvoren::StreamCapture>& capture);
+    // A recording room keeps every stream's media coming, whatever a view asks.
+    bool IsRecordingRoom() const;
+    void ConnectSignals(const std::shared_ptr<StreamItemRoom>& room,
+                        const std::shared_ptr<Halvoren::StreamCapture>& capture);
     void ApplyRender(bool on);
     int GetStreamTypeValue() const { return static_cast<int>(type_); }
     int GetStreamDirectionValue() const { return static_cast<int>(direction_); }
@@ -269,7 +278,7 @@ private:
     void SetVideoDisplayEnabledF(float on) { SetVideoDisplayEnabled(on != 0.0f); }
     void UpdateSize(int width, int height);
 
-    const std::weak_ptr<StreamRoom> room_;
+    const std::weak_ptr<StreamItemRoom> room_;
     const std::weak_ptr<Halvoren::StreamCapture> capture_;
     const Halvoren::StreamIdentifier identifier_;
     const std::string key_;

@@ -102,6 +102,7 @@ StreamRoom::StreamRoom()
       endSessionDelayMs(moderation_->endSessionDelayMs)
 {
     PassOnSignals();
+    LinkItems();
 }
 
 StreamRoom::~StreamRoom() = default;
@@ -141,6 +142,50 @@ RoomParts StreamRoom::GetParts()
             std::dynamic_pointer_cast<LiveSession>(shared_from_this())};
 }
 
+void StreamRoom::LinkItems()
+{
+    Links links;
+    links.information = [this] { return GetInformation(); };
+    links.drawings = [this] { return GetDrawings(); };
+    links.dataChannel = [this] { return GetDataChannel(); };
+    links.services = [this] { return Hand<RoomServices>(this); };
+    links.whole = [this] { return shared_from_this(); };
+    links.parts = [this] { return GetParts(); };
+    links.activeSpeaker = [this] { return GetActiveSpeakerID(); };
+    links.primaryStream = [this] { return GetPrimaryStreamID(); };
+    links.isPinned = [this](const std::string& streamId) {
+        const auto ordering = GetStreamsOrderingHandler();
+        return ordering && ordering->IsStreamPinned(streamId);
+    };
+    links.pin = [this](const std::string& streamId, bool pinned) {
+        const auto ordering = GetStreamsOrderingHandler();
+        if (!ordering) {
+            return;
+        }
+        if (pinned) {
+            ordering->PinStream(streamId);
+        } else {
+            ordering->UnpinStream(streamId);
+        }
+    };
+    links.isPlaybackMuted = [this] { return IsRoomAudioPlaybackMuted(); };
+    links.mutePlayback = [this](bool muted) { SetRoomAudioPlaybackMuted(muted); };
+    links.remove = [this](const std::string& streamId) { moderation_->RemoveStreamForRoom(streamId); };
+    links.muteForAll = [this](const std::string& streamId) { moderation_->MuteStreamForRoom(streamId); };
+    links.follow = [this](StreamItem& item) {
+        connect(this, &StreamRoom::HasAudioPlaybackDeviceChanged, &item, &StreamItem::HasAudioPlaybackDeviceChanged);
+        connect(this, &StreamRoom::IsRoomAudioPlaybackMutedChanged, &item, &StreamItem::IsAudioPlaybackEnabledChanged);
+        connect(this, &StreamRoom::IsRoomAudioDisabledChanged, &item, &StreamItem::IsAudioCaptureEnabledChanged);
+        connect(this, &StreamRoom::IsRoomVideoDisabledChanged, &item, &StreamItem::IsVideoCaptureEnabledChanged);
+        connect(this, &StreamRoom::ActiveSpeakerChanged, &item, &StreamItem::UpdateActiveSpeaker);
+        connect(this, &StreamRoom::RoomAccessChanged, &item, &StreamItem::RoomAccessChanged);
+        if (const auto ordering = GetStreamsOrderingHandler()) {
+            connect(ordering.get(), &StreamsOrderingHandler::StreamsChanged, &item, &StreamItem::IsPinnedChanged);
+        }
+    };
+    SetItemLinks(std::move(links));
+}
+
 // Session.
 
 void StreamRoom::StartInit()
@@ -154,9 +199,10 @@ void StreamRoom::StartInit()
     connect(remoteApps.get(), &Halvoren::Backend::RemoteAppService::RemoteAppDisconnected, this,
             &StreamRoom::RemoteAppDisconnected, Qt::UniqueConnection);
     std::lock_guard lock(initMutex_);
-    drawings_->Start(weak_from_this());
+    drawings_->Start({GetInformation(), GetStreamList(), GetDataChannel()});
     if (!streamsOrderingHandler_) {
-        streamsOrderingHandler_ = std::make_shared<StreamsOrderingHandler>(this);
+        streamsOrderingHandler_ = std::make_shared<StreamsOrderingHandler>(
+            *roomStreams_, [this](const StreamIdentifier& stream) { return IsStreamOwnedByUser(stream); });
     }
     if (!frameMetadataManager_) {
         frameMetadataManager_ = std::make_shared<Halvoren::VideoFrameMetadataManager>();

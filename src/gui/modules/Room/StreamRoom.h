@@ -17,8 +17,9 @@
 #include "modules/Room/RoomServices.h"
 #include "modules/Room/RoomStage.h"
 #include "modules/Room/RoomStreamList.h"
-#include "modules/Room/StreamOwnership.h"
+#include "modules/Room/StreamItemRoom.h"
 #include "modules/Room/StreamMediaHandOff.h"
+#include "modules/Room/StreamOwnership.h"
 #include "modules/Room/RoomTypes.h"
 #include "room/ConnectionParameters.h"
 #include "room/DataChannelMessage.h"
@@ -86,7 +87,8 @@ class StreamRoom : public Halvoren::VideoRoomDelegate,
                    public RoomServices,
                    public RoomOwnMedia,
                    public RoomStage,
-                   public StreamOwnership {
+                   public StreamOwnership,
+                   public StreamItemRoom {
     Q_OBJECT
 public:
     StreamRoom();
@@ -389,6 +391,8 @@ private:
     // The information's and the moderation's signals, the room's too; the room's stream-list and
     // primary-stream signals, the list's too; the room's start and failure, the session part's too.
     void PassOnSignals();
+    // What the items of this room reach it by.
+    void LinkItems();
     // The common shape of the two start operations; false when the session is already running.
     bool BeginSession(const std::string& sessionKey, bool presenter);
     bool ReadAccount();

@@ -3,17 +3,21 @@
 #include <algorithm>
 #include <optional>
 
+#include "capture/StreamIdentifier.h"
 #include "modules/Room/MainViewerLayoutController.h"
+#include "modules/Room/RoomStreamList.h"
 #include "modules/Room/StreamItem.h"
-#include "modules/Room/StreamRoom.h"
 
 using Halvoren::StreamDirection;
 
-StreamsOrderingHandler::StreamsOrderingHandler(StreamRoom* room) : room_(room), roomGuard_(room) {}
-
-StreamRoom* StreamsOrderingHandler::Room() const
+StreamsOrderingHandler::StreamsOrderingHandler(const RoomStreamList& streams, Ownership ownedByUser)
+    : streams_(&streams), ownedByUser_(std::move(ownedByUser))
 {
-    return roomGuard_ ? room_ : nullptr;
+}
+
+const RoomStreamList* StreamsOrderingHandler::Streams() const
+{
+    return streams_.data();
 }
 
 std::vector<StreamsOrderingHandlerItem> StreamsOrderingHandler::GetOrderedStreams() const
@@ -25,8 +29,8 @@ std::vector<StreamsOrderingHandlerItem> StreamsOrderingHandler::GetOrderedStream
 void StreamsOrderingHandler::AddStream(std::shared_ptr<StreamItem> item)
 {
     std::lock_guard lock(mutex_);
-    StreamRoom* room = Room();
-    if (!room || !item) {
+    const RoomStreamList* streams = Streams();
+    if (!streams || !item) {
         return;
     }
     const std::string id = item->GetKey();
@@ -38,11 +42,11 @@ void StreamsOrderingHandler::AddStream(std::shared_ptr<StreamItem> item)
     if (item->IsLocalParticipant()) {
         place = entries_.begin();
     } else if (item->IsContentStream() && item->GetStreamDirection() == StreamDirection::Outgoing
-               && room->IsStreamOwnedByUser(item->GetID())) {
+               && ownedByUser_(item->GetID())) {
         place = entries_.empty() ? entries_.begin() : entries_.begin() + 1;
     } else if (item->IsContentStream()) {
-        place = std::find_if(entries_.begin(), entries_.end(), [room](const auto& other) {
-            const auto stream = room->GetStream(other.streamId);
+        place = std::find_if(entries_.begin(), entries_.end(), [streams](const auto& other) {
+            const auto stream = streams->GetStream(other.streamId);
             return stream && stream->GetStreamDirection() == StreamDirection::Incoming && !stream->IsContentStream();
         });
     }
@@ -63,8 +67,8 @@ void StreamsOrderingHandler::RemoveStream(const std::string& streamId)
         entries_.erase(end, entries_.end());
         Q_EMIT StreamsChanged();
     }
-    if (StreamRoom* room = Room()) {
-        if (const auto stream = room->GetStream(streamId)) {
+    if (const RoomStreamList* streams = Streams()) {
+        if (const auto stream = streams->GetStream(streamId)) {
             disconnect(stream.get(), nullptr, this, nullptr);
         }
     }
@@ -97,8 +101,8 @@ void StreamsOrderingHandler::OnActiveSpeakerChanged(const std::string& activeSpe
 void StreamsOrderingHandler::ReorderStreams(const std::string& streamId, ReorderType type, const std::string& otherId)
 {
     std::lock_guard lock(mutex_);
-    StreamRoom* room = Room();
-    if (!room) {
+    const RoomStreamList* streams = Streams();
+    if (!streams) {
         return;
     }
     const int visible = visibleThumbnails_;
@@ -109,7 +113,7 @@ void StreamsOrderingHandler::ReorderStreams(const std::string& streamId, Reorder
     int k = 0;
     for (size_t index = 0; index < entries_.size(); ++index) {
         const auto& entry = entries_[index];
-        const auto stream = room->GetStream(entry.streamId);
+        const auto stream = streams->GetStream(entry.streamId);
         if (!stream || !stream->IsPublisher() || stream->IsPoppedOut()) {
             continue;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -9,9 +10,13 @@
 #include <QObject>
 #include <QPointer>
 
+namespace Halvoren {
+class StreamIdentifier;
+}
+
 class MainViewerLayoutController;
+class RoomStreamList;
 class StreamItem;
-class StreamRoom;
 
 struct StreamsOrderingHandlerItem {
     std::string streamId;
@@ -22,8 +27,9 @@ struct StreamsOrderingHandlerItem {
 // The viewer order of a room's streams: the local camera first, the user's own content next, other
 // content before remote participants; pinned participants gather ahead; drags move a stream to
 // another's place; an active speaker out of view changes places with the visible participant that
-// spoke least recently. GUI thread; mutex_ (recursive, so that a receiver of StreamsChanged may read
-// back) guards entries_ and promoted_, and is taken before the room's streams lock.
+// spoke least recently. It reads the room's stream list, and does nothing once the list has gone with
+// its room. GUI thread; mutex_ (recursive, so that a receiver of StreamsChanged may read back) guards
+// entries_ and promoted_, and is taken before the room's streams lock.
 class StreamsOrderingHandler : public QObject {
     Q_OBJECT
     Q_PROPERTY(int maxThumbnailsCount READ GetMaxThumbnailsCount NOTIFY maxThumbnailsCountChanged)
@@ -37,7 +43,10 @@ public:
         PutBack = 5,
     };
 
-    explicit StreamsOrderingHandler(StreamRoom* room);
+    // Whether a stream is the local user's own, as the room decides it.
+    using Ownership = std::function<bool(const Halvoren::StreamIdentifier& stream)>;
+
+    StreamsOrderingHandler(const RoomStreamList& streams, Ownership ownedByUser);
 
     std::vector<StreamsOrderingHandlerItem> GetOrderedStreams() const;
     void AddStream(std::shared_ptr<StreamItem> item);
@@ -62,12 +71,12 @@ Q_SIGNALS:
     void maxThumbnailsCountChanged();
 
 private:
-    StreamRoom* Room() const;
+    const RoomStreamList* Streams() const;
 
     mutable std::recursive_mutex mutex_;
     std::vector<StreamsOrderingHandlerItem> entries_;
-    StreamRoom* room_;
-    QPointer<QObject> roomGuard_;
+    const QPointer<const RoomStreamList> streams_;
+    const Ownership ownedByUser_;
     QPointer<MainViewerLayoutController> layoutController_;
     int visibleThumbnails_ = 0;
     std::string promoted_;
