@@ -263,12 +263,11 @@ protected:
     // and loses the entry when any participant's subscription to that stream goes.
     static std::string Flowing(const Participant& participant, const std::string& streamId)
     {
-        const RTCHandler* handler = participant.connection ? participant.connection->GetRTCHandler() : nullptr;
-        const auto resources = handler ? handler->GetPeerConnection(streamId) : nullptr;
-        if (!resources || !resources->peerConnection)
+        const auto connection = PeerConnectionOf(participant, streamId);
+        if (!connection)
             return "has no subscription";
         RTC::scoped_refptr<RTC::VideoTrackInterface> track;
-        for (const auto& receiver : resources->peerConnection->GetReceivers()) {
+        for (const auto& receiver : connection->GetReceivers()) {
             const auto media = receiver ? receiver->track() : nullptr;
             if (media && media->kind() == RTC::MediaStreamTrackInterface::kVideoKind)
                 track = static_cast<RTC::VideoTrackInterface*>(media.get());
@@ -282,21 +281,28 @@ protected:
         return flowing ? std::string() : "does not flow";
     }
 
+    // The participant's own peer connection of that stream (its publication or a subscription); null
+    // without one.
+    static RTC::scoped_refptr<RTC::PeerConnectionInterface> PeerConnectionOf(const Participant& participant,
+                                                                           const std::string& streamId)
+    {
+        const RTCHandler* handler = participant.connection ? participant.connection->GetRTCHandler() : nullptr;
+        const auto resources = handler ? handler->GetPeerConnection(streamId) : nullptr;
+        return resources ? resources->peerConnection : nullptr;
+    }
+
     // The video counters of every subscription that gives no pictures and of every publisher, for a
     // failure's message: whether packets come, key frames are asked for and made, frames decoded.
     std::string VideoCounters()
     {
         std::string text;
         for (const auto& participant : participants) {
-            const RTCHandler* handler = participant.connection ? participant.connection->GetRTCHandler() : nullptr;
-            if (!handler)
-                continue;
             const auto report = [&](const std::string& streamId) -> RTC::scoped_refptr<const RTC::RTCStatsReport> {
-                const auto resources = handler->GetPeerConnection(streamId);
-                if (!resources || !resources->peerConnection)
+                const auto connection = PeerConnectionOf(participant, streamId);
+                if (!connection)
                     return nullptr;
                 auto waiter = RTC::make_ref_counted<StatsWaiter>();
-                resources->peerConnection->GetStats(waiter.get());
+                connection->GetStats(waiter.get());
                 WaitFor([&] { return waiter->Get() != nullptr; }, 5000);
                 return waiter->Get();
             };
