@@ -322,7 +322,8 @@ Q_SIGNALS:
     // The session could not start; the lobby shows the description.
     void InitFailed(const QString& description);
     void ConnectionLostChanged(bool lost);
-    // The information's and the moderation's, passed on for the panels that follow the whole room.
+    // The information's and the moderation's, passed on for what follows the whole room: the live room,
+    // the stream items' links, the watermark and the pinned streams; the panels follow the parts.
     void UserIdChanged();
     void UserAuthTypeChanged();
     void UserDisplayNameChanged();
