@@ -223,10 +223,12 @@ G1 = [
 ]
 G1B = G1 + [
     "DesktopServices", "AppIntegrationsProcessMonitor", "modules/DesignSystem", "modules/HoverHandler",
-    # what the main window and the application offer the screens, panels and modals they show
-    "MainWindowServices", "AppServices",
+    # what the screens ask of the main window, and what the application offers
+    "MainScreenRequests", "AppServices",
 ]
-G2 = G1B + ["modules/Renderer", "windows/VulkanWindow", "windows/ModalWindow"]
+G2A = G1B + ["modules/Renderer", "windows/VulkanWindow", "windows/ModalWindow"]
+# what the main window offers the screens, panels and modals it shows: its window among them
+G2 = G2A + ["MainWindowServices"]
 # the room's models; the live session's interface (modules/Room/LiveSession.h) is what the room's panels
 # and windows know of the live screen
 G3 = G2 + ["modules/ToastNotifications", "modules/ModalDialogs", "modules/AssetLibrary", "modules/DAMStreamMetadata",
@@ -263,6 +265,7 @@ GUI_MAY_USE = {
     "modules/Renderer": G1B,
     "windows/VulkanWindow": G1B + ["modules/Renderer"],
     "windows/ModalWindow": G1B + ["modules/Renderer", "windows/VulkanWindow"],
+    "MainWindowServices": G2A,
     # 3. models, in this order
     **gui_layer(G3[len(G2):-2], G2),
     "modules/Playback": G2 + ["modules/ToastNotifications", "modules/DAMStreamMetadata", "modules/Drawings"],

@@ -132,8 +132,7 @@ std::shared_ptr<MainWindow> HalvorenApp::CreateMainWindow(unsigned long long nat
     if (mainWindow)
         return nullptr;
     mainWindow = MainWindow::Create(nativeParent);
-    if (mainWindow)
-        mainWindow->SetApplication(this);
+    FollowWindowRequests();
     return mainWindow;
 }
 
@@ -142,9 +141,18 @@ std::shared_ptr<MainWindow> HalvorenApp::CreateMainWindow(QWindow* parent)
     std::lock_guard lock(windowLock);
     DestroyMainWindow();
     mainWindow = MainWindow::Create(parent);
-    if (mainWindow)
-        mainWindow->SetApplication(this);
+    FollowWindowRequests();
     return mainWindow;
+}
+
+void HalvorenApp::FollowWindowRequests()
+{
+    if (!mainWindow)
+        return;
+    const MainScreenRequests* requests = &mainWindow->GetScreenRequests();
+    connect(requests, &MainScreenRequests::SettingsRequested, this, &HalvorenApp::ShowSettingsModal);
+    connect(requests, &MainScreenRequests::AboutRequested, this, &HalvorenApp::ShowAboutModal);
+    connect(requests, &MainScreenRequests::SupportChatRequested, this, &HalvorenApp::ShowSupportChatModal);
 }
 
 void HalvorenApp::DestroyMainWindow()

@@ -37,12 +37,14 @@ public:
     std::shared_ptr<MainWindow> CreateMainWindow(QWindow* parent);
     void DestroyMainWindow();
 
-    // Each modal is released after its close has returned (queued on its Closed).
-    void ShowSettingsModal() override;
+    // Each modal is made on demand and at most once, and released after its close has returned (queued
+    // on its Closed). The existing chat window keeps its room; without a window the chat opens in the
+    // browser.
+    void ShowSettingsModal();
     void DestroySettingsModal();
-    void ShowAboutModal() override;
+    void ShowAboutModal();
     void DestroyAboutModal();
-    void ShowSupportChatModal(const std::string& roomName, const std::string& roomHash) override;
+    void ShowSupportChatModal(const std::string& roomName, const std::string& roomHash);
     void DestroySupportChatModal();
 
     // What opens the GUI's web pages; a test that answers them itself puts it in front again.
@@ -58,6 +60,8 @@ Q_SIGNALS:
 private:
     template <typename Window>
     void DestroyModal(std::shared_ptr<Window>& window);
+    // The main window's screens ask for the application's own windows.
+    void FollowWindowRequests();
 
     std::recursive_mutex windowLock;
     std::shared_ptr<MainWindow> mainWindow;

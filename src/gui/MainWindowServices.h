@@ -4,16 +4,14 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <utility>
-#include <variant>
 
 #include <QMetaObject>
 #include <QString>
 #include <QUrl>
 
+#include "MainScreenRequests.h"
 #include "QmlItems.h"
 
-class AppServices;
 class LiveSession;
 class QQmlEngine;
 class QQuickItem;
@@ -22,11 +20,8 @@ class VulkanWindow;
 class RemoteControlDialogController;
 class ToastNotificationHandler;
 struct ToastNotification;
-enum class RoomMode : int32_t;
 namespace Halvoren {
-struct GenericJanusVideoRoomParameters;
 struct LinkUserActivity;
-struct PresenterRoomInfo;
 } // namespace Halvoren
 
 enum class MainWindowScreen : int {
@@ -38,53 +33,49 @@ enum class MainWindowScreen : int {
     LiveRoom = 5,
 };
 
-// A room to access: its hash, or a special invite as (invite code, room id).
-using RoomAccessTarget = std::variant<std::string, std::pair<std::string, std::string>>;
-
-// What the main window offers the screens, panels and modals it shows: its scene, the screens to go to,
-// the live session, its toasts and dialogs, and the application that made it. The window implements it;
+// What the main window offers the screens, panels and modals it shows: its window and scene, the
+// requests of its screens, the live session, its toasts and dialogs. The window implements it;
 // whoever makes a controller hands it the window, which the controller keeps weakly. GUI thread only.
 class MainWindowServices {
 public:
-    virtual ~MainWindowServices() = default;
+    virtual ~MainWindowServices();
 
-    // The scene's engine and root item; null before the scene exists.
-    virtual QQmlEngine* GetEngine() const = 0;
-    virtual QQuickItem* GetRoot() const = 0;
-    // The window itself: to place other windows by it, and the render host of its scene's items.
-    virtual VulkanWindow* GetWindow() = 0;
-
-    virtual void LoadLogin() = 0;
-    virtual void LoadDashboard() = 0;
-    virtual void LoadRoomAccess(const RoomAccessTarget& target, RoomMode mode, bool enterDirectly) = 0;
-    virtual void LoadLobbyView(const std::string& roomHash, RoomMode mode, bool enterDirectly) = 0;
-    virtual void LoadLiveRoomView() = 0;
-    virtual void LoadStreamToPresenter(const Halvoren::PresenterRoomInfo& info) = 0;
-    virtual void LoadGenericJanusVideoRoom(const Halvoren::GenericJanusVideoRoomParameters& parameters) = 0;
     virtual bool HandleLink(const Halvoren::LinkUserActivity& link) = 0;
     virtual MainWindowScreen GetCurrentScreen() const = 0;
 
     // The live session of the window; empty outside a room. Users lock it for each use.
     virtual std::weak_ptr<LiveSession> GetLiveSession() const = 0;
-    virtual void HandleRoomConnectionFailure(int roomType) = 0;
-    virtual void KickedFromRoom(const std::string& roomName) = 0;
-    virtual void RoomSessionEnded() = 0;
 
     virtual void ShowToast(const ToastNotification& toast, bool force) = 0;
     virtual void DismissToast() = 0;
     virtual ToastNotificationHandler* GetToastHandler() const = 0;
     virtual void OpenAlertsModal() = 0;
-    // The dialogs that put a request for control of this computer's screen to the user; null before
-    // the window's scene is ready.
-    virtual RemoteControlDialogController* RemoteControlDialogs() const = 0;
 
     virtual void SetFullScreen(bool on) = 0;
     virtual bool IsFullScreen() const = 0;
     // Calls changed, in receiver's thread and for its lifetime, after each change of IsFullScreen.
     virtual QMetaObject::Connection FollowFullScreen(QObject* receiver, std::function<void()> changed) = 0;
 
-    // The application that made the window; null for a window made on its own (a test's).
-    virtual AppServices* GetApplication() const = 0;
+    // The window itself: to place other windows by it, and the render host of its scene's items. Null
+    // for services without a window (a test's).
+    VulkanWindow* GetWindow() const { return window_; }
+    // The scene's engine and root item; null before the scene exists.
+    QQmlEngine* GetEngine() const;
+    QQuickItem* GetRoot() const;
+    // Where the screens ask for another screen; the window follows each request at once.
+    MainScreenRequests& GetScreenRequests() { return screenRequests_; }
+    // The dialogs that put a request for control of this computer's screen to the user; null before
+    // the window's scene is ready and after its dialogs have gone.
+    RemoteControlDialogController* RemoteControlDialogs() const { return remoteControlDialogs_; }
+
+protected:
+    explicit MainWindowServices(VulkanWindow* window);
+    void SetRemoteControlDialogs(RemoteControlDialogController* dialogs) { remoteControlDialogs_ = dialogs; }
+
+private:
+    VulkanWindow* const window_;
+    RemoteControlDialogController* remoteControlDialogs_ = nullptr;
+    MainScreenRequests screenRequests_;
 };
 
 namespace GUI {
@@ -93,13 +84,6 @@ namespace GUI {
 inline VulkanWindow* WindowOf(const std::shared_ptr<MainWindowServices>& services)
 {
     return services ? services->GetWindow() : nullptr;
-}
-
-// The application that made the window, or null without the window or the application.
-inline AppServices* ApplicationOf(const std::weak_ptr<MainWindowServices>& window)
-{
-    const auto services = window.lock();
-    return services ? services->GetApplication() : nullptr;
 }
 
 // The address of a document of the module, given by its path below gui/.

@@ -134,7 +134,7 @@ void AccountSettingsController::deleteAccount()
         if (self)
             Q_EMIT self->onClosed();
         if (const auto window = main.lock())
-            window->LoadLogin();
+            window->GetScreenRequests().ShowLogin();
         return true;
     }));
 }

@@ -71,13 +71,13 @@ void Dashboard::JoinRoomWithLink(const std::string& link)
         return;
     }
     if (const auto window = mainWindow.lock())
-        window->HandleLink(*activity);
+        window->GetScreenRequests().FollowLink(*activity);
 }
 
 void Dashboard::JoinRoomWithHash(const std::string& roomHash, RoomMode mode)
 {
     if (const auto window = mainWindow.lock())
-        window->LoadRoomAccess(RoomAccessTarget(roomHash), mode, false);
+        window->GetScreenRequests().ShowRoomAccess(RoomAccessTarget(roomHash), mode, false);
 }
 
 GenericJanusRoomAddress ReadGenericJanusRoomAddress(const std::string& text)
@@ -106,7 +106,7 @@ void Dashboard::JoinGenericJanusVideoRoom(const std::string& roomUrl)
     }
     LOG(Halvoren::Logger::Debug, "Dashboard", "Connecting to Janus video room %s using signaling URL %s", address.roomId.c_str(),
         address.signalingUrl.c_str());
-    window->LoadGenericJanusVideoRoom(Halvoren::GenericJanusVideoRoomParameters{address.signalingUrl, {}, address.roomId, {}});
+    window->GetScreenRequests().ShowGenericJanusVideoRoom(Halvoren::GenericJanusVideoRoomParameters{address.signalingUrl, {}, address.roomId, {}});
 }
 
 void Dashboard::StreamToPresenter()
@@ -120,7 +120,7 @@ void Dashboard::StreamToPresenter()
         return;
     }
     window->ShowToast({Toast::Type::Success, {}, QStringLiteral("Found Rodazuvur connection info"), false}, false);
-    window->LoadStreamToPresenter(*record);
+    window->GetScreenRequests().ShowStreamToPresenter(*record);
 }
 
 void Dashboard::LogOut()
@@ -132,6 +132,6 @@ void Dashboard::FollowSignOut(std::weak_ptr<MainWindowServices> mainWindow, QFut
 {
     signOut.then(QCoreApplication::instance(), [mainWindow] {
         if (const auto window = mainWindow.lock())
-            window->LoadLogin();
+            window->GetScreenRequests().ShowLogin();
     });
 }

@@ -101,7 +101,7 @@ void DashboardRoomsController::ConnectRoomSettingsPopup()
     connect(controller, &RoomSettingsController::RoomCreated, this,
             [this](const std::string& roomHash) {
                 if (const auto window = mainWindow.lock())
-                    window->LoadLobbyView(roomHash, RoomMode::Conference, false);
+                    window->GetScreenRequests().ShowLobby(roomHash, RoomMode::Conference, false);
             },
             Qt::QueuedConnection);
     connect(controller, &RoomSettingsController::RoomUpdated, this, &DashboardRoomsController::RoomUpdated);
@@ -112,7 +112,7 @@ void DashboardRoomsController::ConnectRoomSettingsPopup()
 void DashboardRoomsController::streamOnlyRoom(const QString& roomHash)
 {
     if (const auto window = mainWindow.lock())
-        window->LoadRoomAccess(RoomAccessTarget(roomHash.toStdString()), RoomMode::StreamOnly, false);
+        window->GetScreenRequests().ShowRoomAccess(RoomAccessTarget(roomHash.toStdString()), RoomMode::StreamOnly, false);
 }
 
 void DashboardRoomsController::copyRoomLink(const QString& roomHash)

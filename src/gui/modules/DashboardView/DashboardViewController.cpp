@@ -4,7 +4,6 @@
 #include "DashboardRoomsController.h"
 #include "DashboardState.h"
 #include "DesktopServices.h"
-#include "AppServices.h"
 #include "QmlItems.h"
 #include "Version.h"
 #include "backend/BackendAPIService.h"
@@ -78,14 +77,14 @@ void DashboardViewController::logOut()
 
 void DashboardViewController::openAbout()
 {
-    if (AppServices* app = GUI::ApplicationOf(mainWindow))
-        app->ShowAboutModal();
+    if (const auto window = mainWindow.lock())
+        window->GetScreenRequests().ShowAbout();
 }
 
 void DashboardViewController::openSettings()
 {
-    if (AppServices* app = GUI::ApplicationOf(mainWindow))
-        app->ShowSettingsModal();
+    if (const auto window = mainWindow.lock())
+        window->GetScreenRequests().ShowSettings();
 }
 
 void DashboardViewController::goToDashboard()
@@ -122,8 +121,8 @@ void DashboardViewController::showAlerts()
 
 void DashboardViewController::showLiveChatModal()
 {
-    if (AppServices* app = GUI::ApplicationOf(mainWindow))
-        app->ShowSupportChatModal({}, {});
+    if (const auto window = mainWindow.lock())
+        window->GetScreenRequests().ShowSupportChat({}, {});
 }
 
 void DashboardViewController::showHelpCenterModal()

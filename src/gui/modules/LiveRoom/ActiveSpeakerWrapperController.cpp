@@ -36,7 +36,7 @@ void ActiveSpeakerWrapperController::SetLiveRoom(std::weak_ptr<LiveRoom> room)
 MainDeviceStateController* ActiveSpeakerWrapperController::GetMainDeviceStateController() const
 {
     const auto room = room_.lock();
-    return room ? room->GetRoomDialogs()->GetMainDeviceStateController().get() : nullptr;
+    return room ? room->GetScreenLinks().dialogs()->GetMainDeviceStateController().get() : nullptr;
 }
 
 void ActiveSpeakerWrapperController::SetStreamController(StreamController* tile)

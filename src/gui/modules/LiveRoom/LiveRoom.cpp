@@ -56,6 +56,7 @@
 #include "modules/Playback/OVLPlaybackManager.h"
 #include "modules/Playback/DAMSidecarPlaybackManager.h"
 #include "modules/ModalDialogs/RemoteControlDialogController.h"
+#include "modules/Room/LiveScreenRequests.h"
 #include "modules/StreamModals/MainDeviceSettings/MainDeviceStateController.h"
 #include "room/input/RemoteInputHandler.h"
 #include "windows/StreamWindow/StreamWindow.h"
@@ -64,12 +65,20 @@
 
 std::shared_ptr<LiveRoom> LiveRoom::Create()
 {
-    return std::shared_ptr<LiveRoom>(new LiveRoom(), DeleteOnOwnThread());
+    std::shared_ptr<LiveRoom> room(new LiveRoom(), DeleteOnOwnThread());
+    room->BindDialogs();
+    return room;
 }
 
 LiveRoom::LiveRoom()
-    : stage_(std::make_unique<LiveRoomStage>(*this, this)),
-      dialogs_(RoomDialogs::Create()),
+    : LiveRoom(RoomDialogs::Create())
+{
+}
+
+LiveRoom::LiveRoom(const std::shared_ptr<RoomDialogs>& dialogs)
+    : LiveSession(dialogs),
+      stage_(std::make_unique<LiveRoomStage>(*this, this)),
+      dialogs_(dialogs),
       screens_(std::make_unique<LiveRoomScreens>(*this, *dialogs_, this)),
       windows_(std::make_unique<LiveRoomWindows>(this)),
       streams_(std::make_unique<LiveRoomStreams>(
@@ -79,8 +88,7 @@ LiveRoom::LiveRoom()
                      },
                      [this](const std::string& streamId) { RenegotiateOutboundPeerConnection(streamId); }})),
       sourcePreviews_(std::make_unique<SourcePreviewRegistry>()),
-      deviceSettingsRoute_(std::make_unique<DeviceSettingsPreviewRoute>(*this)),
-      pointerOverTiles_(std::make_shared<PointerOverTiles>())
+      deviceSettingsRoute_(std::make_unique<DeviceSettingsPreviewRoute>(*this))
 {
     // The capture preview of the device settings first, then the source modals' previews.
     AddPreviewFrameRoute(deviceSettingsRoute_.get());
@@ -128,17 +136,43 @@ LiveRoom::LiveRoom()
         else
             window->ShowToast({Toast::Type::Success, {}, QStringLiteral("Connection restored"), false}, true);
     });
+    LinkScreen();
+    FollowScreenRequests();
+}
+
+void LiveRoom::FollowScreenRequests()
+{
+    const LiveScreenRequests* requests = GetLiveScreenRequests().get();
+    connect(requests, &LiveScreenRequests::DetachThumbnailsRequested, this,
+            [this](ThumbnailsLayout layout) { ShowDetachedThumbnailsView(layout); });
+    connect(requests, &LiveScreenRequests::AttachThumbnailsRequested, this, &LiveRoom::AttachThumbnailsView);
+    connect(requests, &LiveScreenRequests::QuitDetachedThumbnailsRequested, this, &LiveRoom::QuitDetachedThumbnailsView);
+    connect(requests, &LiveScreenRequests::HideThumbnailsRequested, this, &LiveRoom::SetThumbnailsHidden);
+    connect(requests, &LiveScreenRequests::ToggleParticipantListRequested, this,
+            [this] { ToggleParticipantList(); });
+    connect(requests, &LiveScreenRequests::ShowParticipantListRequested, this,
+            [this](bool open) { ToggleParticipantList(open); });
+    connect(requests, &LiveScreenRequests::FullScreenPlaybackRequested, this, &LiveRoom::SetFullScreenPlaybackMode);
+    connect(requests, &LiveScreenRequests::DeckLinkOutputModalRequested, dialogs_.get(),
+            &RoomDialogs::ShowDeckLinkOutputModal);
+    connect(requests, &LiveScreenRequests::AppleTVAttachModalRequested, dialogs_.get(),
+            &RoomDialogs::ShowAppleTVAttachModal);
+    connect(requests, &LiveScreenRequests::SupportModalRequested, dialogs_.get(), &RoomDialogs::ShowSupportModal);
+}
+
+void LiveRoom::LinkScreen()
+{
+    LiveRoomScreenHost::Links links;
+    links.stageLayout = [this] { return GetStageLayout(); };
+    links.adoptStageLayout = [this](MainViewerLayoutController* layout) { AdoptStageLayout(layout); };
+    links.dialogs = [this] { return GetRoomDialogs(); };
+    links.streamLines = [this] { return GetStreamLines(); };
+    SetScreenLinks(std::move(links));
 }
 
 LiveRoom::~LiveRoom()
 {
     screens_->DropScreens();
-}
-
-std::shared_ptr<RoomDialogRequests> LiveRoom::GetDialogs()
-{
-    BindDialogs();
-    return dialogs_;
 }
 
 std::shared_ptr<RoomDialogs> LiveRoom::GetRoomDialogs()
@@ -201,7 +235,7 @@ void LiveRoom::CompleteInit()
     if (const auto moderation = GetModerationService()) {
         connect(moderation.get(), &Halvoren::Backend::ModerationService::RoomSessionEnded, this, [this] {
             if (const auto window = mainWindow_.lock())
-                window->RoomSessionEnded();
+                window->GetScreenRequests().RoomSessionEnded();
         });
     }
     if (const auto recording = GetRecordingManager()) {
@@ -249,7 +283,7 @@ void LiveRoom::RoomConnectionComplete()
     stage_->Start();
     Q_EMIT RoomConnected();
     if (const auto window = mainWindow_.lock())
-        window->LoadLiveRoomView();
+        window->GetScreenRequests().ShowLiveRoom();
 }
 
 void LiveRoom::ShowErrorToast(const QString& message)
@@ -262,14 +296,14 @@ void LiveRoom::RoomDoesNotExist()
 {
     Q_EMIT RoomMissing();
     if (const auto window = mainWindow_.lock())
-        window->HandleRoomConnectionFailure(GetRoomOptions().type);
+        window->GetScreenRequests().RoomConnectionFailed(GetRoomOptions().type);
 }
 
 void LiveRoom::OnKickedFromRoom()
 {
     Q_EMIT KickedFromRoom();
     if (const auto window = mainWindow_.lock())
-        window->KickedFromRoom(GetRoomName());
+        window->GetScreenRequests().KickedFromRoom(GetRoomName());
 }
 
 void LiveRoom::OnMuted()

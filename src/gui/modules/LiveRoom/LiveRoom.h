@@ -71,6 +71,7 @@ public:
     // Frame callbacks lock the room on media threads, so the last reference may go there.
     static std::shared_ptr<LiveRoom> Create();
 
+    // Made by Create, or by a subclass: such a room's dialogs are bound to it once it is held.
     LiveRoom();
     ~LiveRoom() override;
 
@@ -90,14 +91,12 @@ public:
     void FollowStart(const QFuture<void>& start);
     LobbyController* GetLobbyView() const;
     // The room's dialogs, the same for the room's life.
-    std::shared_ptr<RoomDialogRequests> GetDialogs() override;
-    std::shared_ptr<RoomDialogs> GetRoomDialogs() override;
+    std::shared_ptr<RoomDialogs> GetRoomDialogs();
     // Any thread: the settings now shown, whose preview the next capture's frames are for.
     std::shared_ptr<MainDeviceSettingsController> GetPreviewTarget() const override;
     LiveRoomViewController* GetLiveRoomView() const;
 
     RoomParts GetRoomParts() override { return GetParts(); }
-    std::shared_ptr<PointerOverTiles> GetPointerOverTiles() override { return pointerOverTiles_; }
     void ShowErrorToast(const QString& message) override;
     // Ends the session's screens, windows and previews; a second call finds nothing left of its own.
     void Terminate() override;
@@ -116,14 +115,14 @@ public:
     std::string GetPrimaryStreamID() const override;
     // The stage's controller: the live-room screen's own once the screen took it over, until then the
     // one the session starts with (what decides while no screen is shown).
-    MainViewerLayoutController* GetStageLayout() override;
+    MainViewerLayoutController* GetStageLayout();
     // The screen's controller takes over the stage: the layout, count and lock so far, and, once the
     // connection completed, the room, the streams and a first choice, so nothing is left empty.
-    void AdoptStageLayout(MainViewerLayoutController* layout) override;
+    void AdoptStageLayout(MainViewerLayoutController* layout);
 
     void RoomDoesNotExist() override;
     QString GetRoomNameText() const { return QString::fromStdString(GetRoomName()); }
-    QStringList GetStreamLines() override;
+    QStringList GetStreamLines();
     // Trouble on a stream restarts its connection: the local camera's by renegotiating, any other's by
     // subscribing again with the switches it has.
     void OnConnectionStatusUpdate(const std::string& streamId, bool hasConnectionIssues) override;
@@ -162,13 +161,13 @@ public:
 
     // A stream's play bar going full screen: in a grid the stream takes the stage first; the window
     // follows in any case.
-    void SetFullScreenPlaybackMode(const std::string& streamId, bool fullScreen) override;
+    void SetFullScreenPlaybackMode(const std::string& streamId, bool fullScreen);
 
     // The window of a popped-out stream; empty when the stream is on the stage.
     std::shared_ptr<StreamWindow> GetStreamWindow(const std::string& streamId) const;
     // The thumbnails in a window of their own, centred on the main window's screen at the size they
     // had attached; an earlier detached window goes first.
-    void ShowDetachedThumbnailsView(ThumbnailsLayout layout, QSize attachedSize) override;
+    void ShowDetachedThumbnailsView(ThumbnailsLayout layout, QSize attachedSize);
     // Where a detached strip of that size goes on a screen's available area: centred, rounded toward
     // zero (a strip larger than the screen overhangs both sides alike).
     static QPoint DetachedThumbnailsOrigin(const QRect& available, QSize strip);
@@ -176,17 +175,17 @@ public:
     static QRect MainWindowToolBarArea(const QWindow& window);
     // From the strip's own header: the stage shows the active speaker, its strip hidden, and the tiles go
     // into a window of their own in that layout, centred on the screen at the strip's size.
-    void ShowDetachedThumbnailsView(ThumbnailsLayout layout) override;
+    void ShowDetachedThumbnailsView(ThumbnailsLayout layout);
     // The detached window, if any, goes; the stage's strip comes back.
-    void AttachThumbnailsView() override;
+    void AttachThumbnailsView();
     // The detached window, if any, goes; nothing else changes.
-    void QuitDetachedThumbnailsView() override;
+    void QuitDetachedThumbnailsView();
     // The stage's strip hidden (closed: no longer receiving frames either, and a detached window goes);
     // a grid is never hidden.
-    void SetThumbnailsHidden(bool hidden, bool closed) override;
-    void ToggleParticipantList() override;
+    void SetThumbnailsHidden(bool hidden, bool closed);
+    void ToggleParticipantList();
     // Opens or closes the people panel (nothing when it is so already).
-    void ToggleParticipantList(bool open) override;
+    void ToggleParticipantList(bool open);
     std::shared_ptr<ThumbnailsWindow> GetThumbnailsWindow() const;
     // A modal of the main window (the layout options) must not lie under the detached window, which
     // stays on top: held back, the window hides, and shows again once released.
@@ -222,8 +221,13 @@ protected:
     void OnStreamRemoved(const std::string& streamId) override;
 
 private:
-    // The dialogs are of this session (it is not known to itself while it is made).
+    explicit LiveRoom(const std::shared_ptr<RoomDialogs>& dialogs);
+    // The panels' requests of the screen are followed here.
+    void FollowScreenRequests();
+    // The dialogs are of this session, once it is held (it is not known to itself while it is made).
     void BindDialogs();
+    // What the room's screen and stage reach it by.
+    void LinkScreen();
 
     // First made, last gone: the stage's controller outlives the screens and windows that follow it.
     const std::unique_ptr<LiveRoomStage> stage_;
@@ -237,5 +241,4 @@ private:
     // The routes the room asks before its items; the room holds itself while a frame passes them.
     const std::unique_ptr<SourcePreviewRegistry> sourcePreviews_;
     const std::unique_ptr<DeviceSettingsPreviewRoute> deviceSettingsRoute_;
-    const std::shared_ptr<PointerOverTiles> pointerOverTiles_;
 };

@@ -14,6 +14,7 @@
 #include "modules/DAMSidePanel/DAMSidePanelController.h"
 #include "modules/DoNotDisturb/WaitingParticipantListController.h"
 #include "modules/ParticipantList/ParticipantListController.h"
+#include "modules/Room/LiveScreenRequests.h"
 #include "modules/DrawSidePanel/DrawSidePanelController.h"
 #include "modules/DrawingsCanvas/DrawingsCanvasController.h"
 #include "modules/LiveRoom/StageDrawingsBinder.h"
@@ -169,7 +170,7 @@ bool LiveRoomViewController::Wire(const std::weak_ptr<MainWindowServices>& windo
     if (liveRoom != room.get())
         GiveRoom(window, room.get());
     // What the screen asks of its room beyond the room model.
-    LiveRoomScreenHost& host = *room;
+    const LiveRoomScreenHost::Links& host = room->GetScreenLinks();
     // A screen without one of its parts would stay silent where that part should be: it takes nothing
     // of the room, neither streams nor the stage's choices.
     const auto access = room->GetRoomAccess();
@@ -189,7 +190,7 @@ bool LiveRoomViewController::Wire(const std::weak_ptr<MainWindowServices>& windo
         const auto done = [&](const char* step) { steps << QStringLiteral("%1 %2").arg(QLatin1String(step)).arg(lap.restart()); };
         // The screen's own stage controller decides from now on.
         if (auto* stageLayout = created->findChild<MainViewerLayoutController*>(QStringLiteral("mainViewerLayoutController")))
-            host.AdoptStageLayout(stageLayout);
+            host.adoptStageLayout(stageLayout);
         if (auto* tiles = created->findChild<ThumbnailsController*>(QStringLiteral("thumbnailsController")))
             tiles->Bind(room, GUI::WindowOf(main));
         done("tiles");
@@ -203,8 +204,8 @@ bool LiveRoomViewController::Wire(const std::weak_ptr<MainWindowServices>& windo
         if (created->toolBar) {
             created->toolBar->SetMainWindow(window);
             created->toolBar->SetLiveRoom(room);
-            created->toolBar->SetDialogs(host.GetRoomDialogs());
-            created->toolBar->SetMainViewerLayoutController(host.GetStageLayout());
+            created->toolBar->SetDialogs(host.dialogs());
+            created->toolBar->SetMainViewerLayoutController(host.stageLayout());
             // Connected only now, with the screen whole: a screen made ahead sets its panels up while
             // its bar is not made yet.
             connect(created, &LiveRoomViewController::chatOpenedChanged, created->toolBar, [created] {
@@ -216,7 +217,7 @@ bool LiveRoomViewController::Wire(const std::weak_ptr<MainWindowServices>& windo
         }
         done("tool bar");
         // After the bar: a strip the room starts without is shown off on its buttons too.
-        created->SeedStage(*host.GetStageLayout(), room->GetRoomOptions());
+        created->SeedStage(*host.stageLayout(), room->GetRoomOptions());
         done("stage seed");
         // The remote application's loading banner shows in this room's window.
         RemoteAppLoadingNotificationHandler::GetInstance()->SetMainWindow(window);
@@ -294,8 +295,7 @@ void LiveRoomViewController::BindTopMenu(const std::shared_ptr<LiveRoom>& room)
     }
     menu->SetMainWindow(window);
     menu->SetLiveRoom(room);
-    LiveRoomScreenHost& host = *room;
-    menu->SetDialogs(host.GetRoomDialogs());
+    menu->SetDialogs(room->GetScreenLinks().dialogs());
     // The connection menu shows the own camera's connection, whichever stream that is now.
     const std::weak_ptr<LiveRoom> weak = room;
     const auto follow = [menu, weak] {
@@ -394,14 +394,14 @@ ToolBarController* LiveRoomViewController::GetToolBar() const
 void LiveRoomViewController::leave()
 {
     if (const auto mainWindow = window.lock())
-        mainWindow->LoadDashboard();
+        mainWindow->GetScreenRequests().ShowDashboard();
 }
 
 void LiveRoomViewController::NoteStreamCount()
 {
     if (!liveRoom)
         return;
-    const int count = static_cast<int>(Host()->GetStreamLines().size());
+    const int count = static_cast<int>(Host()->GetScreenLinks().streamLines().size());
     if (count != shownStreams) {
         shownStreams = count;
         LOG(Halvoren::Logger::Info, "LiveRoom", "Live room screen lists %d streams", count);
@@ -516,7 +516,7 @@ void LiveRoomViewController::SetThumbnailsHidden(bool hidden)
     auto* strip = findChild<ThumbnailsController*>(QStringLiteral("thumbnailsController"));
     if (!strip)
         return;
-    const bool refused = hidden && liveRoom && !Host()->GetStageLayout()->IsActiveSpeakerLayout();
+    const bool refused = hidden && liveRoom && !Stage()->IsActiveSpeakerLayout();
     if (strip->IsThumbnailsHidden() != hidden && !refused) {
         strip->SetThumbnailsHidden(hidden);
         if (!hidden)
@@ -531,7 +531,7 @@ void LiveRoomViewController::SetThumbnailsClosed(bool closed)
     auto* strip = findChild<ThumbnailsController*>(QStringLiteral("thumbnailsController"));
     if (!strip)
         return;
-    if (!(closed && liveRoom && !Host()->GetStageLayout()->IsActiveSpeakerLayout()))
+    if (!(closed && liveRoom && !Stage()->IsActiveSpeakerLayout()))
         strip->SetCanReceiveFrames(!closed);
     if (toolBar)
         toolBar->SetIsThumbnailsClosed(!strip->CanReceiveFrames());
@@ -587,30 +587,30 @@ void LiveRoomViewController::SetMainViewerLayout(MainViewerLayout layout)
 {
     if (!liveRoom)
         return;
-    Host()->GetStageLayout()->SetMainViewerLayout(layout);
+    Stage()->SetMainViewerLayout(layout);
     if (layout != MainViewerLayout::ActiveSpeaker)
-        Host()->QuitDetachedThumbnailsView();
+        liveRoom->GetLiveScreenRequests()->QuitDetachedThumbnails();
 }
 
 MainViewerLayout LiveRoomViewController::GetMainViewerLayout() const
 {
-    return liveRoom ? Host()->GetStageLayout()->GetMainViewerLayout() : MainViewerLayout::ActiveSpeaker;
+    return liveRoom ? Stage()->GetMainViewerLayout() : MainViewerLayout::ActiveSpeaker;
 }
 
 void LiveRoomViewController::LockStreamToActiveSpeaker(const std::string& streamId, bool toggle)
 {
     if (liveRoom)
-        Host()->GetStageLayout()->LockStreamToActiveSpeaker(streamId, toggle, true);
+        Stage()->LockStreamToActiveSpeaker(streamId, toggle, true);
 }
 
 std::string LiveRoomViewController::GetActiveSpeakerID() const
 {
-    return liveRoom ? Host()->GetStageLayout()->GetActiveSpeakerID() : std::string();
+    return liveRoom ? Stage()->GetActiveSpeakerID() : std::string();
 }
 
 std::string LiveRoomViewController::GetPrimaryStreamID() const
 {
-    return liveRoom ? Host()->GetStageLayout()->GetPrimaryStreamID() : std::string();
+    return liveRoom ? Stage()->GetPrimaryStreamID() : std::string();
 }
 
 void LiveRoomViewController::OnActiveSpeakerChanged(const std::string&, const std::string&) {}
@@ -687,7 +687,7 @@ void LiveRoomViewController::FollowPrimaryStream(const std::shared_ptr<StreamRoo
             [this, bar](bool fullScreen) {
                 const std::shared_ptr<StreamItem> shown = bar->GetActiveStream();
                 if (liveRoom)
-                    Host()->SetFullScreenPlaybackMode(shown ? shown->GetKey() : std::string(), fullScreen);
+                    liveRoom->GetLiveScreenRequests()->SetFullScreenPlayback(shown ? shown->GetKey() : std::string(), fullScreen);
             },
             Qt::QueuedConnection));
     }

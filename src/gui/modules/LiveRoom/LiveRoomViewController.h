@@ -175,6 +175,7 @@ private:
     void InvokeOnToolBar(const char* function);
     // The room shown, as its screen's host; null once the room has gone.
     LiveRoomScreenHost* Host() const { return liveRoom.data(); }
+    MainViewerLayoutController* Stage() const { return Host()->GetScreenLinks().stageLayout(); }
 
     std::weak_ptr<MainWindowServices> window;
     std::weak_ptr<StreamRoom> stageRoom;

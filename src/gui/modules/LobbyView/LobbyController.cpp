@@ -7,6 +7,7 @@
 #include "backend/ModerationService.h"
 #include "log/Logger.h"
 #include "modules/StreamModals/MainDeviceSettings/MainDeviceSettingsController.h"
+#include "modules/Room/LiveScreenRequests.h"
 #include "modules/Room/LiveSession.h"
 #include "modules/Renderer/VideoFrameController.h"
 #include "modules/Room/RoomAccess.h"
@@ -307,7 +308,7 @@ void LobbyController::backToDashboard()
     if (auto* settings = GetMainDeviceSettingsController())
         settings->terminate();
     if (const auto main = mainWindow.lock())
-        main->LoadDashboard();
+        main->GetScreenRequests().ShowDashboard();
 }
 
 LobbyTopBarController::~LobbyTopBarController()
@@ -358,13 +359,13 @@ QString LobbyTopBarController::GetRoomId() const { return RoomText(information, 
 void LobbyTopBarController::backToDashboard()
 {
     if (const auto main = mainWindow.lock())
-        main->LoadDashboard();
+        main->GetScreenRequests().ShowDashboard();
 }
 
 void LobbyTopBarController::showLiveChatModal()
 {
     if (const auto room = liveRoom.lock())
-        room->GetDialogs()->ShowSupportModal();
+        room->GetLiveScreenRequests()->ShowSupportModal();
 }
 
 void LobbyTopBarController::showHelpCenterModal()

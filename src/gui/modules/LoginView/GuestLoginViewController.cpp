@@ -1,7 +1,6 @@
 #include "GuestLoginViewController.h"
 
 #include "DesktopServices.h"
-#include "AppServices.h"
 #include "LoginViewController.h"
 #include "backend/AccountService.h"
 #include "log/Logger.h"
@@ -104,8 +103,8 @@ void GuestLoginViewController::cancel()
 
 void GuestLoginViewController::showLiveChatModal() const
 {
-    if (AppServices* app = GUI::ApplicationOf(mainWindow))
-        app->ShowSupportChatModal({}, {});
+    if (const auto window = mainWindow.lock())
+        window->GetScreenRequests().ShowSupportChat({}, {});
 }
 
 void GuestLoginViewController::showHelpCenterModal() const

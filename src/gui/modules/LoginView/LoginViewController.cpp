@@ -4,7 +4,6 @@
 #include <QRegularExpression>
 
 #include "DesktopServices.h"
-#include "AppServices.h"
 #include "NativeUICaller.h"
 #include "backend/AccountService.h"
 #include "backend/Auth0Service.h"
@@ -167,7 +166,7 @@ void LoginViewController::joinRoomWithLink(const QString& roomLink)
     if (!window)
         return;
     if (const auto link = Halvoren::LinkUserActivity::Create(roomLink.toStdString()))
-        window->HandleLink(*link);
+        window->GetScreenRequests().FollowLink(*link);
 }
 
 void LoginViewController::showAlerts() const
@@ -178,8 +177,8 @@ void LoginViewController::showAlerts() const
 
 void LoginViewController::showLiveChatModal() const
 {
-    if (AppServices* app = GUI::ApplicationOf(mainWindow))
-        app->ShowSupportChatModal({}, {});
+    if (const auto window = mainWindow.lock())
+        window->GetScreenRequests().ShowSupportChat({}, {});
 }
 
 void LoginViewController::showHelpCenterModal() const

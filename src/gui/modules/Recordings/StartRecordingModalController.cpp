@@ -3,7 +3,6 @@
 #include <QDateTime>
 
 #include "backend/RecordingSettingsEntity.h"
-#include "modules/StreamModals/RoomModalHost.h"
 #include "MainWindowServices.h"
 
 namespace {
@@ -43,33 +42,24 @@ StartRecordingModalController::~StartRecordingModalController()
 }
 
 StartRecordingModalController* StartRecordingModalController::CreateV2(const std::shared_ptr<MainWindowServices>& window,
-                                                                       const std::shared_ptr<RoomModalHost>& host,
                                                                        QQuickItem* parent)
 {
-    return Create(window, host, parent, QString::fromLatin1(kV2Document));
+    return Create(window, parent, QString::fromLatin1(kV2Document));
 }
 
 StartRecordingModalController* StartRecordingModalController::CreateLegacy(const std::shared_ptr<MainWindowServices>& window,
-                                                                       const std::shared_ptr<RoomModalHost>& host,
                                                                            QQuickItem* parent)
 {
-    return Create(window, host, parent, QString::fromLatin1(kLegacyDocument));
+    return Create(window, parent, QString::fromLatin1(kLegacyDocument));
 }
 
 StartRecordingModalController* StartRecordingModalController::Create(const std::shared_ptr<MainWindowServices>& window,
-                                                                     const std::shared_ptr<RoomModalHost>& host,
                                                                      QQuickItem* parent, const QString& document)
 {
     if (!window || !parent)
         return nullptr;
-    // Without the room there is nothing to record: nothing is made.
-    if (!host || !host->HasRoom())
-        return nullptr;
     StartRecordingModalController* modal = GUI::CreateInScene<StartRecordingModalController>(
-        window, document, parent, [&](StartRecordingModalController* created) {
-            created->mainWindow_ = window;
-            created->host_ = host;
-        });
+        window, document, parent, [&](StartRecordingModalController* created) { created->mainWindow_ = window; });
     if (modal)
         QMetaObject::invokeMethod(modal, "open");
     return modal;
@@ -131,8 +121,7 @@ void StartRecordingModalController::SetMaxThumbnailCount(int value)
 
 void StartRecordingModalController::execute()
 {
-    const std::shared_ptr<RoomModalHost> host = host_.lock();
-    if (!host || !IsStartRecordingEnabled())
+    if (!IsStartRecordingEnabled())
         return;
     Halvoren::RecordingSettingsEntity settings;
     settings.displayName = recordingName_;
@@ -142,11 +131,10 @@ void StartRecordingModalController::execute()
     settings.frameRate = static_cast<Halvoren::RecordingFrameRate>(frameRate_);
     settings.colorFormat = static_cast<Halvoren::RecordingColorFormat>(colorFormat_);
     settings.audioLayout = static_cast<Halvoren::RecordingAudioChannelLayout>(audioChannelLayout_);
-    host->StartRecordingRequest(settings);
+    Q_EMIT StartRequested(settings);
 }
 
 void StartRecordingModalController::closeModal()
 {
-    if (const std::shared_ptr<RoomModalHost> room = host_.lock())
-        room->CloseStartRecordingModal();
+    Q_EMIT CloseRequested();
 }

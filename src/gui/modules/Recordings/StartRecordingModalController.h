@@ -9,15 +9,15 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "StreamUIUtils.h"
+#include "backend/RecordingSettingsEntity.h"
 
-class RoomModalHost;
 class MainWindowServices;
 
 // The start-recording dialog of the live room: the root of both of its documents (the full form of the
 // newer recordings and the name-only legacy form). It holds every value of the form with the option
-// lists and their defaults, says whether the recording may start, and hands the choice to the room's
-// recording manager through the room's dialogs. Made open by the room's dialogs, which also close and delete
-// it. GUI thread only.
+// lists and their defaults, says whether the recording may start, and asks for the recording chosen.
+// Made open by the room's dialogs, which hand the request to the room's recording manager and close
+// and delete it. GUI thread only.
 class StartRecordingModalController : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -43,14 +43,12 @@ public:
     explicit StartRecordingModalController(QQuickItem* parent = nullptr);
     ~StartRecordingModalController() override;
 
-    // Null when the window, its scene, the parent or the host's room is missing, or the
-    // document does not load; otherwise the dialog, open.
-    static StartRecordingModalController* CreateV2(const std::shared_ptr<MainWindowServices>& window,
-                                                   const std::shared_ptr<RoomModalHost>& host, QQuickItem* parent);
+    // Null when the window, its scene or the parent is missing, or the document does not load;
+    // otherwise the dialog, open. The one that opens it follows its requests.
+    static StartRecordingModalController* CreateV2(const std::shared_ptr<MainWindowServices>& window, QQuickItem* parent);
     static StartRecordingModalController* CreateLegacy(const std::shared_ptr<MainWindowServices>& window,
-                                                       const std::shared_ptr<RoomModalHost>& host, QQuickItem* parent);
-    static StartRecordingModalController* Create(const std::shared_ptr<MainWindowServices>& window,
-                                                 const std::shared_ptr<RoomModalHost>& host, QQuickItem* parent,
+                                                       QQuickItem* parent);
+    static StartRecordingModalController* Create(const std::shared_ptr<MainWindowServices>& window, QQuickItem* parent,
                                                  const QString& document);
 
     QList<OptionItem*> GetRecordingLayoutList() const { return recordingLayoutList_; }
@@ -76,8 +74,7 @@ public:
     // A name of white space only is no name.
     bool IsStartRecordingEnabled() const { return !recordingName_.simplified().isEmpty(); }
 
-    // Hands the form to the room's recording request (the name as typed); nothing without a name or
-    // without the room.
+    // Asks for the recording the form describes (the name as typed); nothing without a name.
     Q_INVOKABLE void execute();
     Q_INVOKABLE void closeModal();
 
@@ -90,13 +87,15 @@ Q_SIGNALS:
     void RecordingLayoutChanged();
     void MaxThumbnailCountChanged();
     void StartRecordingEnabledChanged();
+    // What the dialog asks of the one that opened it.
+    void StartRequested(const Halvoren::RecordingSettingsEntity& settings);
+    void CloseRequested();
 
 protected Q_SLOTS:
     // Announces the choices again, so the boxes bound before their lists were there pick them up.
     void componentComplete() override;
 
 private:
-    std::weak_ptr<RoomModalHost> host_;
     std::weak_ptr<MainWindowServices> mainWindow_;
     QString recordingName_;
     int recordingLayout_ = 0;

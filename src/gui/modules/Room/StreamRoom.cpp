@@ -144,7 +144,7 @@ RoomParts StreamRoom::GetParts()
 
 void StreamRoom::LinkItems()
 {
-    Links links;
+    StreamItemRoom::Links links;
     links.information = [this] { return GetInformation(); };
     links.drawings = [this] { return GetDrawings(); };
     links.dataChannel = [this] { return GetDataChannel(); };

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "AppServices.h"
 #include "MainWindowServices.h"
 #include "QmlItems.h"
 #include "backend/DAMIntegrationType.h"
@@ -64,6 +63,18 @@ std::optional<size_t> IntegrationSlot(AppIntegrationType type)
 std::shared_ptr<RoomDialogs> RoomDialogs::Create()
 {
     return std::shared_ptr<RoomDialogs>(new RoomDialogs(), DeleteOnOwnThread{});
+}
+
+RoomDialogs::RoomDialogs()
+{
+    // What the modals ask is done at once, as they ask.
+    connect(this, &RoomModalHost::DeviceSettingsAsked, this, &RoomDialogs::CreateMainDeviceSettingsController);
+    connect(this, &RoomModalHost::DeviceSettingsModalAsked, this, &RoomDialogs::ShowDeviceSettingsModal);
+    connect(this, &RoomModalHost::NDIModalAsked, this, &RoomDialogs::ShowNDIModal);
+    connect(this, &RoomModalHost::CloseAsked, this, &RoomDialogs::CloseSourceModal);
+    connect(this, &RoomModalHost::DeviceSettingsCloseAsked, this, &RoomDialogs::CloseDeviceSettingsModal);
+    connect(this, &RoomModalHost::KLTCloseAsked, this, &RoomDialogs::CloseKLTModal);
+    connect(this, &RoomModalHost::FileStreamCloseAsked, this, &RoomDialogs::CloseFileStreamModal);
 }
 
 RoomDialogs::~RoomDialogs() = default;
@@ -188,8 +199,8 @@ void RoomDialogs::StopRecordingRequest()
 void RoomDialogs::ShowSupportModal()
 {
     const auto room = GetInformation();
-    if (AppServices* app = GUI::ApplicationOf(window_); app && room)
-        app->ShowSupportChatModal(room->GetRoomName(), room->GetRoomHash());
+    if (const auto window = window_.lock(); window && room)
+        window->GetScreenRequests().ShowSupportChat(room->GetRoomName(), room->GetRoomHash());
 }
 
 // Device settings.
@@ -272,10 +283,15 @@ void RoomDialogs::ShowStartRecordingModal()
     if (!window || !view_ || !room)
         return;
     const auto access = room->GetRoomAccess();
-    const auto host = std::static_pointer_cast<RoomModalHost>(shared_from_this());
     startRecordingModal_ = access && access->IsRoomRecordingV2Enabled()
-                               ? StartRecordingModalController::CreateV2(window, host, view_)
-                               : StartRecordingModalController::CreateLegacy(window, host, view_);
+                               ? StartRecordingModalController::CreateV2(window, view_)
+                               : StartRecordingModalController::CreateLegacy(window, view_);
+    if (startRecordingModal_) {
+        connect(startRecordingModal_, &StartRecordingModalController::StartRequested, this,
+                &RoomDialogs::StartRecordingRequest);
+        connect(startRecordingModal_, &StartRecordingModalController::CloseRequested, this,
+                &RoomDialogs::CloseStartRecordingModal);
+    }
 }
 
 void RoomDialogs::CloseStartRecordingModal()

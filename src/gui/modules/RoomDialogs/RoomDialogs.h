@@ -14,6 +14,9 @@
 #include "modules/StreamModals/RoomModalHost.h"
 
 enum class AppIntegrationType : std::int32_t;
+namespace Halvoren {
+struct RecordingSettingsEntity;
+} // namespace Halvoren
 class AppIntegrationsModal;
 class FileStreamModalController;
 class KLTModalController;
@@ -62,19 +65,19 @@ public:
     bool HasSourcePreviewForDevice(int deviceId) override;
     std::shared_ptr<Halvoren::ScreenCapturePreview> GetScreenCapturePreview() const override;
     void CreateMainDeviceSettingsController(bool modalLayout,
-                                            const std::optional<Halvoren::AudioPlaybackSettings>& playback = {}) override;
+                                            const std::optional<Halvoren::AudioPlaybackSettings>& playback = {});
     std::shared_ptr<MainDeviceSettingsController> GetMainDeviceSettingsController() const override;
-    void StartRecordingRequest(const Halvoren::RecordingSettingsEntity& settings) override;
+    void StartRecordingRequest(const Halvoren::RecordingSettingsEntity& settings);
 
     // Every stream of that type this client sends.
     void StopCapturesOfType(Halvoren::StreamType type);
     // Through the room's recorder; nothing without one.
     void StopRecordingRequest();
-    void ShowSupportModal() override;
+    void ShowSupportModal();
 
     // The device-settings modal over the room: a second request replaces the open one.
-    void ShowDeviceSettingsModal() override;
-    void CloseDeviceSettingsModal() override;
+    void ShowDeviceSettingsModal();
+    void CloseDeviceSettingsModal();
     // The user's own devices as the tool bar and the stream windows show them, made on first use.
     std::shared_ptr<MainDeviceStateController> GetMainDeviceStateController() override;
     // The same, null when not made yet.
@@ -86,23 +89,23 @@ public:
     std::shared_ptr<MainDeviceSettingsController> TakeDeviceSettings();
 
     void ShowStartRecordingModal();
-    void CloseStartRecordingModal() override;
+    void CloseStartRecordingModal();
     StartRecordingModalController* GetStartRecordingModal() const;
     void ShowKLTModal();
-    void CloseKLTModal() override;
+    void CloseKLTModal();
     KLTModalController* GetKLTModal() const;
     // The set-top device dialogs share one place: attaching one by its code, and a device's request
     // to join. A dialog's own close names its kind; a forced close takes whichever is open.
-    void ShowAppleTVAttachModal() override;
+    void ShowAppleTVAttachModal();
     void ShowAppleTVApproveModal(const std::string& deviceCodeId, const std::string& deviceName);
-    void CloseAppleTVModal(AppleTVModal kind, bool force) override;
+    void CloseAppleTVModal(AppleTVModal kind, bool force);
     // The admin's answer to the user's own device.
     void ShowAppleTVStatusModal(const std::string& deviceName, bool approved);
     QQuickItem* GetAppleTVModal() const { return appleTVModal_.data(); }
     // The media-file (File) or URL (URL) modal over the room.
     void ShowFileStreamModal(Halvoren::StreamType type, bool displayFileName, const std::string& location,
                              const std::string& displayName);
-    void CloseFileStreamModal() override;
+    void CloseFileStreamModal();
     FileStreamModalController* GetFileStreamModal() const;
 
     // One popup each: a second request while it is open does nothing.
@@ -118,12 +121,12 @@ public:
     // for an empty capture preview for its thumbnails (ScreenCapturePreviewWanted), dropped again by its
     // close, also when no modal is open.
     void ShowDeckLinkModal();
-    void ShowDeckLinkOutputModal(const std::string& streamId) override;
-    void ShowNDIModal() override;
+    void ShowDeckLinkOutputModal(const std::string& streamId);
+    void ShowNDIModal();
     void ShowDeviceStreamModal(int specialization);
     void ShowOVLModal(int specialization);
     void ShowScreenshareModal();
-    void CloseSourceModal(SourceModal kind) override;
+    void CloseSourceModal(SourceModal kind);
     void CloseScreenshareModal() { CloseSourceModal(SourceModal::Screenshare); }
     void CloseDeckLinkModal() { CloseSourceModal(SourceModal::DeckLink); }
     void CloseDeckLinkOutputModal() { CloseSourceModal(SourceModal::DeckLinkOutput); }
@@ -141,7 +144,7 @@ Q_SIGNALS:
     void ScreenCapturePreviewWanted(bool wanted);
 
 private:
-    RoomDialogs() = default;
+    RoomDialogs();
     std::shared_ptr<LiveSession> Session() const { return session_.lock(); }
     // The room's parts through the session; none once it is gone.
     RoomParts Parts() const;

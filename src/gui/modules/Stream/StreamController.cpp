@@ -18,6 +18,7 @@
 #include "backend/transport/Exception.h"
 #include "log/Logger.h"
 #include "modules/DrawingsCanvas/DrawingsCanvasController.h"
+#include "modules/Room/LiveScreenRequests.h"
 #include "modules/Room/LiveSession.h"
 #include "modules/ToastNotifications/ToastNotification.h"
 #include "modules/Room/StreamItem.h"
@@ -535,7 +536,7 @@ void StreamController::startDeckLinkOutput()
 {
     const auto live = GetLiveSession();
     if (live && item_)
-        live->GetDialogs()->ShowDeckLinkOutputModal(item_->GetKey());
+        live->GetLiveScreenRequests()->ShowDeckLinkOutputModal(item_->GetKey());
 }
 
 void StreamController::stopDeckLinkOutput()
@@ -549,7 +550,7 @@ void StreamController::stopDeckLinkOutput()
 void StreamController::showAppleTvLoginModal()
 {
     if (const auto live = GetLiveSession())
-        live->GetDialogs()->ShowAppleTVAttachModal();
+        live->GetLiveScreenRequests()->ShowAppleTVAttachModal();
 }
 
 void StreamController::popoutStream(bool attach)

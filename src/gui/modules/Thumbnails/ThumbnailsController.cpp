@@ -15,6 +15,7 @@
 #include "modules/Room/RoomStage.h"
 #include "modules/Room/RoomStreamList.h"
 #include "modules/Room/StreamsOrderingHandler.h"
+#include "modules/Room/LiveScreenRequests.h"
 #include "modules/Room/LiveSession.h"
 #include "modules/Stream/StreamController.h"
 #include "modules/Thumbnails/ThumbnailGrid.h"
@@ -274,10 +275,10 @@ void ThumbnailsController::attachThumbnails(bool isAttached, int thumbnailsLayou
         room_.Lock().information.get(),
         [room, isAttached, layout] {
             if (isAttached) {
-                room->QuitDetachedThumbnailsView();
-                room->SetThumbnailsHidden(false, false);
+                room->GetLiveScreenRequests()->QuitDetachedThumbnails();
+                room->GetLiveScreenRequests()->HideThumbnails(false, false);
             } else {
-                room->ShowDetachedThumbnailsView(layout);
+                room->GetLiveScreenRequests()->DetachThumbnails(layout);
             }
         },
         Qt::QueuedConnection);
@@ -296,8 +297,8 @@ void ThumbnailsController::closeThumbnails()
     QMetaObject::invokeMethod(
         room_.Lock().information.get(),
         [room] {
-            room->QuitDetachedThumbnailsView();
-            room->SetThumbnailsHidden(true, true);
+            room->GetLiveScreenRequests()->QuitDetachedThumbnails();
+            room->GetLiveScreenRequests()->HideThumbnails(true, true);
         },
         Qt::QueuedConnection);
 }
@@ -305,7 +306,7 @@ void ThumbnailsController::closeThumbnails()
 void ThumbnailsController::toggleParticipantList()
 {
     if (const auto room = live_.lock())
-        room->ToggleParticipantList();
+        room->GetLiveScreenRequests()->ToggleParticipantList();
 }
 
 void ThumbnailsController::SetShowsStage(bool shows)
@@ -598,7 +599,7 @@ StreamController* ThumbnailsController::MakeTile(const std::shared_ptr<StreamIte
         connect(playBar, &PlayBarController::FullScreenChanged, this,
                 [this, id](bool fullScreen) {
                     if (const auto live = live_.lock())
-                        live->SetFullScreenPlaybackMode(id, fullScreen);
+                        live->GetLiveScreenRequests()->SetFullScreenPlayback(id, fullScreen);
                 },
                 Qt::QueuedConnection);
     }

@@ -13,6 +13,7 @@
 #include "config/Configuration.h"
 #include "log/Logger.h"
 #include "modules/StreamModals/MainDeviceSettings/MainDeviceStateController.h"
+#include "modules/Room/LiveScreenRequests.h"
 #include "modules/Room/LiveSession.h"
 #include "modules/RoomDialogs/RoomDialogs.h"
 #include "modules/ToastNotifications/ToastNotification.h"
@@ -211,7 +212,7 @@ void ToolBarController::SetSelectedLayout(MainViewerLayout layout)
     // The stage's own thumbnails come back with any layout that shows them.
     if (layout != MainViewerLayout::ActiveSpeaker)
         if (const auto room = liveRoom_.lock())
-            room->AttachThumbnailsView();
+            room->GetLiveScreenRequests()->AttachThumbnails();
 }
 
 int ToolBarController::GetMaxThumbnailsCount() const
@@ -372,10 +373,10 @@ void ToolBarController::exitRoom()
         // A room left on purpose is not entered again at the next start.
         Halvoren::Configuration::RemoveProperty("room.Id");
         Halvoren::Configuration::RemoveProperty("room.Hash");
-        room->AttachThumbnailsView();
+        room->GetLiveScreenRequests()->AttachThumbnails();
     }
     if (const auto window = window_.lock())
-        window->LoadDashboard();
+        window->GetScreenRequests().ShowDashboard();
 }
 
 void ToolBarController::endSession()
@@ -405,7 +406,7 @@ void ToolBarController::muteAll()
 void ToolBarController::showParticipantList(bool show)
 {
     if (const auto room = liveRoom_.lock())
-        room->ToggleParticipantList(show);
+        room->GetLiveScreenRequests()->ShowParticipantList(show);
 }
 
 void ToolBarController::showRoomAccess()
@@ -423,13 +424,13 @@ void ToolBarController::showRoomSettings()
 void ToolBarController::detachThumbnails()
 {
     if (const auto room = liveRoom_.lock())
-        room->ShowDetachedThumbnailsView(ThumbnailsLayout::Horizontal);
+        room->GetLiveScreenRequests()->DetachThumbnails(ThumbnailsLayout::Horizontal);
 }
 
 void ToolBarController::attachThumbnails()
 {
     if (const auto room = liveRoom_.lock())
-        room->AttachThumbnailsView();
+        room->GetLiveScreenRequests()->AttachThumbnails();
 }
 
 bool ToolBarController::IsActiveSpeakerLayout() const
@@ -451,7 +452,7 @@ void ToolBarController::hideThumbnails(bool hide)
     SetIsThumbnailsClosed(hide);
     // The stage's strip follows; the room refuses to hide a grid.
     if (const auto room = liveRoom_.lock())
-        room->SetThumbnailsHidden(hide, hide);
+        room->GetLiveScreenRequests()->HideThumbnails(hide, hide);
 }
 
 void ToolBarController::ShowSuccessToast(const QString& message)

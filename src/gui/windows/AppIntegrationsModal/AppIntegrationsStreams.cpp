@@ -50,7 +50,7 @@ public:
     void ShowNDIModal() override
     {
         if (const auto room = room_.lock())
-            room->ShowNDIModal();
+            room->AskForNDIModal();
     }
     bool HasSourcePreviewForDevice(int deviceId) override
     {

@@ -66,7 +66,8 @@ std::shared_ptr<MainWindow> MainWindow::Create(QWindow* parent)
 }
 
 MainWindow::MainWindow(QWindow* parent)
-    : VulkanWindow(kDocument, parent)
+    : VulkanWindow(kDocument, parent),
+      MainWindowServices(this)
 {
     const auto backend = Halvoren::Backend::BackendAPIService::Instance();
     connect(backend.get(), &Halvoren::Backend::BackendAPIService::ForceUpdate, this,
@@ -75,6 +76,27 @@ MainWindow::MainWindow(QWindow* parent)
         ShowToast(ToastNotification{Toast::Type::Error, {}, QStringLiteral("Credentials expired"), false}, false);
         LoadLogin();
     });
+    FollowScreenRequests();
+}
+
+void MainWindow::FollowScreenRequests()
+{
+    const MainScreenRequests* requests = &GetScreenRequests();
+    connect(requests, &MainScreenRequests::LoginRequested, this, &MainWindow::LoadLogin);
+    connect(requests, &MainScreenRequests::DashboardRequested, this, &MainWindow::LoadDashboard);
+    connect(requests, &MainScreenRequests::RoomAccessRequested, this,
+            [this](const RoomAccessTarget& target, RoomMode mode, bool enterDirectly) {
+                LoadRoomAccess(target, mode, enterDirectly);
+            });
+    connect(requests, &MainScreenRequests::LobbyRequested, this, &MainWindow::LoadLobbyView);
+    connect(requests, &MainScreenRequests::LiveRoomRequested, this, &MainWindow::LoadLiveRoomView);
+    connect(requests, &MainScreenRequests::StreamToPresenterRequested, this, &MainWindow::LoadStreamToPresenter);
+    connect(requests, &MainScreenRequests::GenericJanusVideoRoomRequested, this, &MainWindow::LoadGenericJanusVideoRoom);
+    connect(requests, &MainScreenRequests::LinkFollowRequested, this,
+            [this](const Halvoren::LinkUserActivity& link) { HandleLink(link); });
+    connect(requests, &MainScreenRequests::RoomConnectionFailedReported, this, &MainWindow::HandleRoomConnectionFailure);
+    connect(requests, &MainScreenRequests::KickedFromRoomReported, this, &MainWindow::KickedFromRoom);
+    connect(requests, &MainScreenRequests::RoomSessionEndedReported, this, &MainWindow::RoomSessionEnded);
 }
 
 MainWindow::~MainWindow()
@@ -96,16 +118,6 @@ std::weak_ptr<LiveSession> MainWindow::GetLiveSession() const
     return liveRoom;
 }
 
-QQmlEngine* MainWindow::GetEngine() const
-{
-    return GetQmlEngine().lock().get();
-}
-
-QQuickItem* MainWindow::GetRoot() const
-{
-    return GetRootItem().lock().get();
-}
-
 void MainWindow::OnQmlReady()
 {
     toastHandler = std::make_unique<ToastNotificationHandler>(weak_from_this());
@@ -117,13 +129,11 @@ void MainWindow::OnQmlReady()
         for (AlertsModalController* alerts : modalDialogs->findChildren<AlertsModalController*>())
             alerts->SetMainWindow(weak_from_this());
     }
-    remoteControlDialogs = RemoteControlDialogController::Create(weak_from_this());
+    RemoteControlDialogController* remoteControl = RemoteControlDialogController::Create(weak_from_this());
+    SetRemoteControlDialogs(remoteControl);
+    if (remoteControl)
+        connect(remoteControl, &QObject::destroyed, this, [this] { SetRemoteControlDialogs(nullptr); });
     requestActivate();
-}
-
-RemoteControlDialogController* MainWindow::RemoteControlDialogs() const
-{
-    return remoteControlDialogs;
 }
 
 void MainWindow::InvalidateQml()

@@ -49,8 +49,8 @@ public:
     // Runs the loader now, or once at the next QmlReady when the scene is not ready yet.
     void LoadScreen(const std::function<void()>& loader);
     void InvalidateCurrentView();
-    void LoadLogin() override;
-    void LoadDashboard() override;
+    void LoadLogin();
+    void LoadDashboard();
     MainWindowScreen GetCurrentScreen() const override { return currentScreen; }
 
     // Room paths. Keeps the link as the pending one; while a screen shows, handles it at once.
@@ -59,14 +59,14 @@ public:
     bool HandlePendingLink();
     // A link handed in that leads nowhere: the person is told so, once the scene can show it.
     void ReportUnusableLink();
-    void LoadRoomAccess(const RoomAccessTarget& target, RoomMode mode, bool enterDirectly) override;
+    void LoadRoomAccess(const RoomAccessTarget& target, RoomMode mode, bool enterDirectly);
     void LoadRoomAccess(const RoomAccessTarget& target) { LoadRoomAccess(target, RoomMode::Conference, false); }
     // Starts the session (kept when coming back from the live room) and shows its lobby.
-    void LoadLobbyView(const std::string& roomHash, RoomMode mode, bool enterDirectly) override;
-    void LoadLiveRoomView() override;
-    void LoadStreamToPresenter(const Halvoren::PresenterRoomInfo& info) override;
+    void LoadLobbyView(const std::string& roomHash, RoomMode mode, bool enterDirectly);
+    void LoadLiveRoomView();
+    void LoadStreamToPresenter(const Halvoren::PresenterRoomInfo& info);
     // A room of a generic video-room server; its lobby waits for the person to enter.
-    void LoadGenericJanusVideoRoom(const Halvoren::GenericJanusVideoRoomParameters& parameters) override;
+    void LoadGenericJanusVideoRoom(const Halvoren::GenericJanusVideoRoomParameters& parameters);
     std::shared_ptr<LiveRoom> InitLiveRoomIfNeeded();
     std::shared_ptr<LiveRoom> InitLiveRoom();
     // A session its maker already started becomes this window's (a room of a test's own making).
@@ -76,15 +76,14 @@ public:
     void QuitLiveRoom();
     // The returns to the dashboard are queued: the live room's callback that asks for one finishes
     // before the room is torn down.
-    void HandleRoomConnectionFailure(int roomType) override;
-    void KickedFromRoom(const std::string& roomName) override;
-    void RoomSessionEnded() override;
+    void HandleRoomConnectionFailure(int roomType);
+    void KickedFromRoom(const std::string& roomName);
+    void RoomSessionEnded();
     // Controllers lock it for each use; the window is the only lasting owner.
     std::weak_ptr<LiveRoom> GetLiveRoom() const { return liveRoom; }
     std::weak_ptr<LiveSession> GetLiveSession() const override;
     // The dialogs that put a request for control of this computer's screen to the user; null before
     // the window's QML is ready or when their document did not load.
-    RemoteControlDialogController* RemoteControlDialogs() const override;
 
     void ShowToast(const ToastNotification& toast, bool force) override;
     void DismissToast() override;
@@ -103,13 +102,6 @@ public:
     // "x y width height state" of the normal geometry under "MainWindowState".
     void SaveState();
 
-    // The scene's engine and root item; null before the scene exists.
-    QQmlEngine* GetEngine() const override;
-    QQuickItem* GetRoot() const override;
-    VulkanWindow* GetWindow() override { return this; }
-    AppServices* GetApplication() const override { return application; }
-    // The application that made the window, before it starts.
-    void SetApplication(AppServices* app) { application = app; }
 
     static QUrl DocumentUrl(const QString& document) { return GUI::DocumentUrl(document); }
     template <typename Controller>
@@ -137,6 +129,8 @@ private:
     void SetCurrentScreen(MainWindowScreen screen);
     void QuitLiveRoomSteps();
     void PostLoadDashboard();
+    // The screens' requests, followed as they are made.
+    void FollowScreenRequests();
 
     std::optional<Halvoren::LinkUserActivity> pendingLink;
     MainWindowScreen currentScreen = MainWindowScreen::None;
@@ -147,11 +141,9 @@ private:
     QPointer<QWindow> embeddingHost;
     QPointer<LinkHandlerViewController> linkHandler;
     QPointer<ModalDialogController> modalDialogs;
-    QPointer<RemoteControlDialogController> remoteControlDialogs;
     std::unique_ptr<ToastNotificationHandler> toastHandler;
     QPointer<LoginViewController> loginView;
     std::shared_ptr<Dashboard> dashboard;
     QPointer<RoomAccessViewController> roomAccessView;
     std::shared_ptr<LiveRoom> liveRoom;
-    AppServices* application = nullptr;
 };

@@ -26,31 +26,17 @@ namespace {
 // A main window that only keeps the toasts it is asked to show.
 class ToastWindow : public MainWindowServices {
 public:
-    QQmlEngine* GetEngine() const override { return nullptr; }
-    QQuickItem* GetRoot() const override { return nullptr; }
-    VulkanWindow* GetWindow() override { return nullptr; }
-    void LoadLogin() override {}
-    void LoadDashboard() override {}
-    void LoadRoomAccess(const RoomAccessTarget&, RoomMode, bool) override {}
-    void LoadLobbyView(const std::string&, RoomMode, bool) override {}
-    void LoadLiveRoomView() override {}
-    void LoadStreamToPresenter(const PresenterRoomInfo&) override {}
-    void LoadGenericJanusVideoRoom(const GenericJanusVideoRoomParameters&) override {}
+    ToastWindow() : MainWindowServices(nullptr) {}
     bool HandleLink(const LinkUserActivity&) override { return false; }
     MainWindowScreen GetCurrentScreen() const override { return MainWindowScreen::LiveRoom; }
     std::weak_ptr<LiveSession> GetLiveSession() const override { return {}; }
-    void HandleRoomConnectionFailure(int) override {}
-    void KickedFromRoom(const std::string&) override {}
-    void RoomSessionEnded() override {}
     void ShowToast(const ToastNotification& toast, bool force) override { shown.push_back({toast, force}); }
     void DismissToast() override {}
     ToastNotificationHandler* GetToastHandler() const override { return nullptr; }
     void OpenAlertsModal() override {}
-    RemoteControlDialogController* RemoteControlDialogs() const override { return nullptr; }
     void SetFullScreen(bool) override {}
     bool IsFullScreen() const override { return false; }
     QMetaObject::Connection FollowFullScreen(QObject*, std::function<void()>) override { return {}; }
-    AppServices* GetApplication() const override { return nullptr; }
 
     std::vector<std::pair<ToastNotification, bool>> shown;
 };

@@ -147,7 +147,7 @@ void DeckLinkModalController::closeModal()
     if (!host)
         return;
     registration_.Remove();
-    host->CloseSourceModal(RoomModalHost::SourceModal::DeckLink);
+    host->AskToClose(RoomModalHost::SourceModal::DeckLink);
 }
 
 void DeckLinkModalController::execute()

@@ -52,5 +52,5 @@ void DeckLinkOutputModalController::execute()
 void DeckLinkOutputModalController::closeModal()
 {
     if (const auto room = host_.lock())
-        room->CloseSourceModal(RoomModalHost::SourceModal::DeckLinkOutput);
+        room->AskToClose(RoomModalHost::SourceModal::DeckLinkOutput);
 }

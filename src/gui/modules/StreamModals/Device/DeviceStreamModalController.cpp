@@ -694,7 +694,7 @@ void DeviceStreamModalController::closeModal()
     if (!host)
         return;
     registration_.Remove();
-    host->CloseSourceModal(RoomModalHost::SourceModal::DeviceStream);
+    host->AskToClose(RoomModalHost::SourceModal::DeviceStream);
 }
 
 void DeviceStreamModalController::execute()

@@ -551,7 +551,7 @@ void FileStreamModalController::SetPathDialog(PathDialog dialog) { FilePathDialo
 void FileStreamModalController::closeModal()
 {
     if (const auto room = Host())
-        room->CloseFileStreamModal();
+        room->AskToCloseFileStream();
 }
 
 bool FileStreamModalController::refuseStart()

@@ -166,5 +166,5 @@ void KLTModalController::ShowErrorToast(const QString& message)
 void KLTModalController::closeModal()
 {
     if (const auto room = host_.lock())
-        room->CloseKLTModal();
+        room->AskToCloseKLT();
 }

@@ -21,7 +21,7 @@ MainDeviceSettingsModalController* MainDeviceSettingsModalController::OpenModal(
         [&](MainDeviceSettingsModalController* created) {
             created->host = host;
             created->setParent(parent);
-            host->CreateMainDeviceSettingsController(true);
+            host->AskForDeviceSettings(true);
             settings = host->GetMainDeviceSettingsController();
             created->setProperty("handler", QVariant::fromValue(settings.get()));
         });
@@ -41,5 +41,5 @@ MainDeviceSettingsModalController* MainDeviceSettingsModalController::OpenModal(
 void MainDeviceSettingsModalController::closeModal()
 {
     if (const auto opener = host.lock())
-        opener->CloseDeviceSettingsModal();
+        opener->AskToCloseDeviceSettings();
 }

@@ -147,5 +147,5 @@ void MainDeviceStateController::SetSpeakerEnabled(bool on)
 void MainDeviceStateController::showDeviceSettingsModal()
 {
     if (const auto host = host_.lock())
-        host->ShowDeviceSettingsModal();
+        host->AskForDeviceSettingsModal();
 }

@@ -531,7 +531,7 @@ void NDIModalController::closeModal()
     if (!host)
         return;
     registration_.Remove();
-    host->CloseSourceModal(RoomModalHost::SourceModal::NDI);
+    host->AskToClose(RoomModalHost::SourceModal::NDI);
 }
 
 void NDIModalController::execute()

@@ -213,5 +213,5 @@ void OVLModalController::closeModal()
 {
     registration_.Remove();
     if (const auto room = host_.lock())
-        room->CloseSourceModal(RoomModalHost::SourceModal::OVL);
+        room->AskToClose(RoomModalHost::SourceModal::OVL);
 }

@@ -372,5 +372,5 @@ void ScreenshareModalController::resetSettings()
 void ScreenshareModalController::closeModal()
 {
     if (const auto room = host_.lock())
-        room->CloseSourceModal(RoomModalHost::SourceModal::Screenshare);
+        room->AskToClose(RoomModalHost::SourceModal::Screenshare);
 }
