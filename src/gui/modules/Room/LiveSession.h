@@ -16,8 +16,9 @@ class MainDeviceStateController;
 class PointerOverTiles;
 class SourcePreview;
 
-// The room's dialogs as the live room's tiles, windows and lobby ask for them; the room's dialogs'
-// owner (modules/RoomDialogs) implements it. GUI thread only.
+// What the lobby and the stream windows read of the room's dialogs: the device settings and the own
+// devices' state. The room's dialogs' owner (modules/RoomDialogs) implements it; a dialog is asked for
+// through the session's requests. GUI thread only.
 class RoomDialogRequests {
 public:
     // The device settings of the lobby or of the in-room modal; empty before the lobby.
@@ -31,7 +32,7 @@ protected:
 
 // What the live screen is to the panels and windows it shows: the room's dialogs' owner, the pointer
 // over the tiles, the panels' requests of the screen (the thumbnails' places and window, the participant
-// list, full screen), the source previews; and the room model's parts, which it hands out in place of
+// list, full screen, the dialogs a tile or the lobby opens), the source previews; and the room model's parts, which it hands out in place of
 // the room. The live room (modules/LiveRoom) derives from it, hands it the dialogs and follows its
 // requests; its parts hold the session weakly and lock it for each use. GUI thread only, unless a member
 // says otherwise.

@@ -428,8 +428,8 @@ TEST_F(MainWindowTest, ASessionEndedWhileItsScreenIsMadeAheadFreesIt)
         std::function<void(MainWindow&)> end;
     };
     const std::vector<Case> cases{
-        {"the lobby is left", [](MainWindow& w) { w.LoadDashboard(); }},
-        {"the connection fails", [](MainWindow& w) { w.HandleRoomConnectionFailure(0); }},
+        {"the lobby is left", [](MainWindow& w) { w.GetScreenRequests().ShowDashboard(); }},
+        {"the connection fails", [](MainWindow& w) { w.GetScreenRequests().RoomConnectionFailed(0); }},
     };
     const std::string hash = "hash-ended";
     AnswerAccess(hash);
@@ -495,12 +495,13 @@ TEST_F(MainWindowTest, ReturnsToTheDashboardAreQueuedWithTheirToastOrDialog)
         QString dialog;
     };
     const std::vector<Case> cases{
-        {"connection failed", [](MainWindow& w) { w.HandleRoomConnectionFailure(0); }, "Room connection failed", ""},
-        {"presenter connection failed", [](MainWindow& w) { w.HandleRoomConnectionFailure(2); },
+        {"connection failed", [](MainWindow& w) { w.GetScreenRequests().RoomConnectionFailed(0); }, "Room connection failed", ""},
+        {"presenter connection failed", [](MainWindow& w) { w.GetScreenRequests().RoomConnectionFailed(2); },
          "Rodazuvur connection failed", ""},
-        {"kicked", [](MainWindow& w) { w.KickedFromRoom("Grade"); }, "",
+        {"kicked", [](MainWindow& w) { w.GetScreenRequests().KickedFromRoom("Grade"); }, "",
          "You've been removed from the room `Grade` by a room admin.\nPlease contact the room owner before re-entering the room."},
-        {"session ended", [](MainWindow& w) { w.RoomSessionEnded(); }, "", "The room admin has ended this session."},
+        {"session ended", [](MainWindow& w) { w.GetScreenRequests().RoomSessionEnded(); }, "",
+         "The room admin has ended this session."},
     };
     for (const Case& c : cases) {
         OnTheDashboard();
