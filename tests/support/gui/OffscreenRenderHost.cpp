@@ -55,6 +55,7 @@ OffscreenRenderHost::OffscreenRenderHost(std::shared_ptr<Device> device, VkExten
         f->vkCreateFence(d, &fenceInfo, nullptr, &image->fence);
         images_.push_back(std::move(image));
     }
+    SetSwapChainShape({imageCount, extent_, 1.0});
 }
 
 std::optional<std::vector<VkSubpassDependency>> OffscreenRenderHost::GetRenderPassDependencies() const
@@ -101,7 +102,7 @@ bool OffscreenRenderHost::Record(uint32_t imageIndex)
     image.transfer = device_->CreateCommandBuffer(VK_COMMAND_BUFFER_LEVEL_PRIMARY, device_->transferCommandPool, true);
     if (!image.transfer)
         return false;
-    Q_EMIT hooks_.OnTransferRecording(imageIndex, &image.transfer);
+    Q_EMIT GetRenderHooks()->OnTransferRecording(imageIndex, &image.transfer);
     f->vkEndCommandBuffer(image.transfer);
 
     if (image.render)
@@ -109,7 +110,7 @@ bool OffscreenRenderHost::Record(uint32_t imageIndex)
     image.render = device_->CreateCommandBuffer(VK_COMMAND_BUFFER_LEVEL_PRIMARY, true);
     if (!image.render)
         return false;
-    hooks_.RecordRenderPass(f, &image.render, imageIndex, renderPass_, image.framebuffer, extent_, qmlReady_);
+    GetRenderHooks()->RecordRenderPass(f, &image.render, imageIndex, renderPass_, image.framebuffer, extent_, qmlReady_);
     return f->vkEndCommandBuffer(image.render) == VK_SUCCESS;
 }
 
@@ -120,8 +121,8 @@ bool OffscreenRenderHost::RenderFrame(uint32_t imageIndex, bool isRenderPassUpda
     QVulkanDeviceFunctions* f = device_->deviceFunctions;
     const VkDevice d = device_->logicalDevice;
     Image& image = *images_[imageIndex];
-    Q_EMIT hooks_.WillRecreateSwapChainIfNeeded();
-    Q_EMIT hooks_.WillRender(imageIndex, isRenderPassUpdated);
+    Q_EMIT GetRenderHooks()->WillRecreateSwapChainIfNeeded();
+    Q_EMIT GetRenderHooks()->WillRender(imageIndex, isRenderPassUpdated);
     if (image.reRecord && !Record(imageIndex))
         return false;
 

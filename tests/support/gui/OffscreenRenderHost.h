@@ -40,16 +40,18 @@ public:
     // How many command buffers the last frame submitted on the transfer queue.
     uint32_t GetLastTransferSubmitCount() const { return lastTransferSubmitCount_; }
 
-    RenderHooks* GetRenderHooks() override { return &hooks_; }
     std::shared_ptr<Halvoren::Render::Device> GetDevice() override { return device_; }
     VkRenderPass* GetRenderPass() override { return &renderPass_; }
     VkQueue* GetGraphicsQueue() override { return &graphicsQueue_; }
     VkQueue* GetTransferQueue() override { return &transferQueue_; }
-    uint32_t GetSwapChainCount() const override { return static_cast<uint32_t>(images_.size()); }
-    VkExtent2D GetSwapChainExtent() const override { return extent_; }
     VkSurfaceFormatKHR GetSurfaceFormat() const override { return surfaceFormat_; }
-    qreal GetDevicePixelRatio() const override { return devicePixelRatio_; }
-    void SetDevicePixelRatio(qreal ratio) { devicePixelRatio_ = ratio; }
+    // What renderers read from now on; a window changes it only with a rebuilt chain.
+    void SetDevicePixelRatio(qreal ratio)
+    {
+        SwapChainShape shape = GetSwapChainShape();
+        shape.devicePixelRatio = ratio;
+        SetSwapChainShape(shape);
+    }
     Halvoren::Render::VideoFrameFormat GetRenderFrameFormat() const override;
     Halvoren::VideoColorCharacteristics GetRenderColorCharacteristics() const override;
     void UpdatePreferredRenderSettings(VideoFrameController* controller, const WindowRenderSettings& settings) override;
@@ -76,7 +78,6 @@ private:
     };
     bool Record(uint32_t imageIndex);
 
-    RenderHooks hooks_;
     std::shared_ptr<Halvoren::Render::Device> device_;
     VkExtent2D extent_;
     VkSurfaceFormatKHR surfaceFormat_;
@@ -86,7 +87,6 @@ private:
     std::vector<std::unique_ptr<Image>> images_;
     std::vector<std::pair<VideoFrameController*, WindowRenderSettings>> settingsRequests_;
     float sdrLuminance_ = 100.0f;
-    qreal devicePixelRatio_ = 1.0;
     bool qmlReady_ = false;
     uint32_t lastTransferSubmitCount_ = 0;
 };

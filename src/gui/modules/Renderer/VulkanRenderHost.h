@@ -88,13 +88,15 @@ VkRenderPass CreateColourRenderPass(QVulkanDeviceFunctions* f, VkDevice device, 
                                     bool keepContents = false);
 
 // What a video renderer sees of the window it draws into. VulkanWindow implements it on a swap chain;
-// tests implement it on an offscreen float image. GUI thread only, except AddToTransferQueueBeforeRender
-// and GetSurfaceFormat.
+// tests implement it on an offscreen float image. The hooks and the swap chain's shape are the host's
+// own data here: renderers read them without calling into the window. GUI thread only, except
+// AddToTransferQueueBeforeRender and GetSurfaceFormat.
 class VulkanRenderHost {
 public:
     virtual ~VulkanRenderHost() = default;
 
-    virtual RenderHooks* GetRenderHooks() = 0;
+    // The hooks the host emits and renderers record in.
+    RenderHooks* GetRenderHooks() { return &hooks_; }
 
     // Device and pass. Null device: draw nothing. The pass, the queues, the count and the extent
     // change when the swap chain is rebuilt (WillRender's isRenderPassUpdated).
@@ -102,11 +104,11 @@ public:
     virtual VkRenderPass* GetRenderPass() = 0;
     virtual VkQueue* GetGraphicsQueue() = 0;
     virtual VkQueue* GetTransferQueue() = 0;
-    virtual uint32_t GetSwapChainCount() const = 0;
-    virtual VkExtent2D GetSwapChainExtent() const = 0;
+    uint32_t GetSwapChainCount() const { return shape_.imageCount; }
+    VkExtent2D GetSwapChainExtent() const { return shape_.extent; }
     virtual VkSurfaceFormatKHR GetSurfaceFormat() const = 0;
     // Device pixels per window unit; a change rebuilds the swap chain (WillRender's isRenderPassUpdated).
-    virtual qreal GetDevicePixelRatio() const = 0;
+    qreal GetDevicePixelRatio() const { return shape_.devicePixelRatio; }
 
     // Render settings: what the target shows and what the views wish for.
     virtual Halvoren::Render::VideoFrameFormat GetRenderFrameFormat() const = 0;
@@ -140,4 +142,20 @@ public:
     // made alike is compatible with every pass of the host, so its video pipelines can be built ahead on a
     // pass of their own, off the host's thread. None: only the host's current pass will do.
     virtual std::optional<std::vector<VkSubpassDependency>> GetRenderPassDependencies() const { return std::nullopt; }
+
+protected:
+    // What the swap chain was last built with; none (zero) before its first build.
+    struct SwapChainShape {
+        uint32_t imageCount = 0;
+        VkExtent2D extent{0, 0};
+        qreal devicePixelRatio = 1.0;
+    };
+    // Set by the host each time it builds its swap chain, before the frame that emits WillRender's
+    // isRenderPassUpdated for it: a renderer then reads the shape of the pass it records into.
+    void SetSwapChainShape(const SwapChainShape& shape) { shape_ = shape; }
+    const SwapChainShape& GetSwapChainShape() const { return shape_; }
+
+private:
+    RenderHooks hooks_;
+    SwapChainShape shape_;
 };

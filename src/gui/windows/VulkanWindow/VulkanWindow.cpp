@@ -62,7 +62,7 @@ VulkanWindow::VulkanWindow(const QUrl& qmlDocument, QWindow* parent)
       context_(WindowsContext()),
       swapChain_(*this, context_),
       colour_(*this, swapChain_),
-      frameLoop_(*this, swapChain_, colour_),
+      frameLoop_(*this, swapChain_, colour_, *GetRenderHooks()),
       qmlDocument_(qmlDocument)
 {
     connect(context_.get(), &VulkanContext::DeviceReset, this, &VulkanWindow::OnDeviceReset, Qt::DirectConnection);
@@ -74,6 +74,7 @@ VulkanWindow::VulkanWindow(const QUrl& qmlDocument, QWindow* parent)
         [this] { return offscreenRenderer_.get(); },
         [this](uint32_t imageIndex) { BuildCommandBuffers(imageIndex); },
         [this] { OnFirstScenePresented(); },
+        [this] { SetSwapChainShape({swapChain_.GetImageCount(), swapChain_.GetExtent(), swapChain_.GetPixelRatio()}); },
     });
     setVulkanInstance(context_->GetInstance());
     setSurfaceType(QSurface::VulkanSurface);
@@ -277,7 +278,7 @@ void VulkanWindow::exposeEvent(QExposeEvent* event)
         if (!qmlReady_)
             InitQml();
         // What the images held may not be what the screen lost.
-        frameLoop_.GetHooks().DamageAll();
+        GetRenderHooks()->DamageAll();
         frameLoop_.RequestUpdate("exposeEvent", __LINE__);
     }
 }

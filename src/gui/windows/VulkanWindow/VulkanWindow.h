@@ -74,15 +74,11 @@ public:
     void SetTransparent(bool transparent);
 
     // VulkanRenderHost
-    RenderHooks* GetRenderHooks() override { return &frameLoop_.GetHooks(); }
     std::shared_ptr<Halvoren::Render::Device> GetDevice() override;
     VkRenderPass* GetRenderPass() override { return swapChain_.GetRenderPass(); }
     VkQueue* GetGraphicsQueue() override { return swapChain_.GetGraphicsQueue(); }
     VkQueue* GetTransferQueue() override { return swapChain_.GetTransferQueue(); }
-    uint32_t GetSwapChainCount() const override { return swapChain_.GetImageCount(); }
-    VkExtent2D GetSwapChainExtent() const override { return swapChain_.GetExtent(); }
     VkSurfaceFormatKHR GetSurfaceFormat() const override;
-    qreal GetDevicePixelRatio() const override { return devicePixelRatio(); }
     void UpdatePreferredRenderSettings(VideoFrameController* controller, const WindowRenderSettings& settings) override;
     float GetSDRLuminance() const override { return colour_.GetSDRLuminance(); }
     float GetEDRReferenceMaximum() const override;
@@ -144,7 +140,7 @@ protected:
 private:
     std::shared_ptr<Halvoren::Render::VulkanContext> context_;
     // The parts, in the order they use each other: the colour follows the chain's format, the frame
-    // loop draws with both. Made before the scene and gone after it (the hooks are the loop's).
+    // loop draws with both and emits the hooks (VulkanRenderHost's). Made before the scene and gone after it.
     VulkanWindowSwapChain swapChain_;
     VulkanWindowColour colour_;
     VulkanWindowFrameLoop frameLoop_;

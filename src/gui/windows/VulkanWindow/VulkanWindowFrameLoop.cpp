@@ -32,8 +32,9 @@ constexpr int kPresentLogIntervalMs = 2000;
 
 } // namespace
 
-VulkanWindowFrameLoop::VulkanWindowFrameLoop(QWindow& window, VulkanWindowSwapChain& swapChain, VulkanWindowColour& colour)
-    : window_(window), swapChain_(swapChain), colour_(colour)
+VulkanWindowFrameLoop::VulkanWindowFrameLoop(QWindow& window, VulkanWindowSwapChain& swapChain, VulkanWindowColour& colour,
+                                             RenderHooks& hooks)
+    : window_(window), swapChain_(swapChain), colour_(colour), hooks_(hooks)
 {
     // Between its checks the event loop runs: socket replies, timers and input are not held up by the GPU.
     submittedFrameCheck_.setSingleShot(true);
@@ -68,6 +69,8 @@ void VulkanWindowFrameLoop::RecreateSwapChain()
     IsOnOwnThread("RecreateSwapChain");
     PresentSubmittedFrame(true);
     swapChain_.Recreate(colour_.GetPreferredBitDepth(), colour_.GetPreferredColour());
+    if (calls_.swapChainRebuilt)
+        calls_.swapChainRebuilt();
 }
 
 void VulkanWindowFrameLoop::ReleaseSwapChain()

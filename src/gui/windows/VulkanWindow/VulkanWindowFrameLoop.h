@@ -19,8 +19,8 @@ class VulkanWindowColour;
 
 // A window's frame loop: frame requests (from any thread, handed to the GUI thread), the pace of frames,
 // and a frame's steps from the acquire through the recording and the submissions to the present once its
-// drawing finished; the hooks a frame's renderers record in. VulkanWindow owns it (the paced loop is
-// described there) and tells it through WindowCalls what only the window knows.
+// drawing finished, emitting the window's hooks that a frame's renderers record in. VulkanWindow owns it
+// (the paced loop is described there) and tells it through WindowCalls what only the window knows.
 // Threads: GUI thread, except RequestFrame, RequestVideoFrame and AddToTransferQueueBeforeRender (any
 // thread; a request from another thread reaches the GUI thread queued, RequestFrame's once until it
 // arrives; the swap chain's image locks guard the queued transfer buffers).
@@ -37,12 +37,14 @@ public:
         std::function<void(uint32_t imageIndex)> buildCommandBuffers;
         // Once a window's life, after its first image went to the screen with the scene in it.
         std::function<void()> firstScenePresented;
+        // After each build of the chain (one that failed too): its renderers are to see its shape before
+        // the frame emits WillRender.
+        std::function<void()> swapChainRebuilt;
     };
 
-    VulkanWindowFrameLoop(QWindow& window, VulkanWindowSwapChain& swapChain, VulkanWindowColour& colour);
+    // The hooks are the window's (VulkanRenderHost's) and outlive the loop.
+    VulkanWindowFrameLoop(QWindow& window, VulkanWindowSwapChain& swapChain, VulkanWindowColour& colour, RenderHooks& hooks);
     void SetWindowCalls(WindowCalls calls) { calls_ = std::move(calls); }
-
-    RenderHooks& GetHooks() { return hooks_; }
 
     // Asks for a frame, logged at debug level with where (a frame that failed, an exposure, a scene made).
     void RequestUpdate(const char* function, int line);
@@ -87,7 +89,7 @@ private:
     VulkanWindowSwapChain& swapChain_;
     VulkanWindowColour& colour_;
     WindowCalls calls_;
-    RenderHooks hooks_;
+    RenderHooks& hooks_;
     bool scenePresented_ = false;
     QSize lastSize_{-1, -1};
     double lastPixelRatio_ = 0.0;

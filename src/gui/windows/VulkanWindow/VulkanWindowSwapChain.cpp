@@ -172,10 +172,12 @@ void VulkanWindowSwapChain::Recreate(uint32_t bitDepth, const VideoColorCharacte
     if (!Check(context_->vkGetPhysicalDeviceSurfaceCapabilitiesKHR(device_->physicalDevice, surface_, &capabilities),
                __LINE__, "RecreateSwapChain"))
         return;
-    const auto extent = SwapChainRules::Extent(capabilities, window_.size(), window_.devicePixelRatio());
+    const qreal pixelRatio = window_.devicePixelRatio();
+    const auto extent = SwapChainRules::Extent(capabilities, window_.size(), pixelRatio);
     if (!extent)
         return; // a zero-size surface keeps the chain it has
     swapChainExtent_ = *extent;
+    pixelRatio_ = pixelRatio;
 
     VkSwapchainCreateInfoKHR info{};
     info.sType = VK_STRUCTURE_TYPE_SWAPCHAIN_CREATE_INFO_KHR;

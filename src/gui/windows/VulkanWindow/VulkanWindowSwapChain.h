@@ -78,6 +78,8 @@ public:
     VkRenderPass* GetRenderPass() { return &renderPass_; }
     VkRenderPass GetPartsRenderPass() const { return partsRenderPass_; }
     VkExtent2D GetExtent() const { return swapChainExtent_; }
+    // The window's device pixel ratio the extent was chosen for.
+    qreal GetPixelRatio() const { return pixelRatio_; }
     uint32_t GetImageCount() const { return imageCount_; }
     uint32_t GetCreationCount() const { return swapChainCreations_; }
     bool HasChain() const { return swapChain_ != VK_NULL_HANDLE; }
@@ -124,6 +126,7 @@ private:
     bool outdated_ = true;
     std::atomic<uint64_t> selectedSurfaceFormat_{0}; // format in the low half, colour space in the high
     VkExtent2D swapChainExtent_{0xFFFFFFFFu, 0xFFFFFFFFu};
+    qreal pixelRatio_ = 1.0;
     uint32_t imageCount_ = 0;
     std::vector<Image> images_;
     std::vector<SynchronizationFrame> frames_;

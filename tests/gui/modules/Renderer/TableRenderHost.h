@@ -20,6 +20,8 @@ public:
     Render::VideoFrameFormat best{8, ColorSpacePrimaries::BT709, TransferCharacteristic::BT709};
     bool hdrReferenceRendering = false;
 
+    TableRenderHost() { SetSwapChainShape({2, {640, 360}, 1.0}); }
+
     // While closed, a format query waits; queriesStarted counts the queries that began.
     void CloseGate()
     {
@@ -40,18 +42,14 @@ public:
         return queriesStarted_;
     }
 
-    RenderHooks* GetRenderHooks() override { return &hooks_; }
     std::shared_ptr<Render::Device> GetDevice() override { return nullptr; }
     VkRenderPass* GetRenderPass() override { return &renderPass_; }
     VkQueue* GetGraphicsQueue() override { return &queue_; }
     VkQueue* GetTransferQueue() override { return &queue_; }
-    uint32_t GetSwapChainCount() const override { return 2; }
-    VkExtent2D GetSwapChainExtent() const override { return {640, 360}; }
     VkSurfaceFormatKHR GetSurfaceFormat() const override
     {
         return {VK_FORMAT_B8G8R8A8_UNORM, VK_COLOR_SPACE_SRGB_NONLINEAR_KHR};
     }
-    qreal GetDevicePixelRatio() const override { return 1.0; }
     Render::VideoFrameFormat GetRenderFrameFormat() const override { return best; }
     VideoColorCharacteristics GetRenderColorCharacteristics() const override { return VideoColorCharacteristics::BT709(); }
     void UpdatePreferredRenderSettings(VideoFrameController*, const WindowRenderSettings&) override {}
@@ -80,7 +78,6 @@ public:
     std::atomic<int> foreignFrameRequests{0};
 
 private:
-    RenderHooks hooks_;
     VkRenderPass renderPass_ = VK_NULL_HANDLE;
     VkQueue queue_ = VK_NULL_HANDLE;
     mutable std::mutex mutex_;

@@ -179,6 +179,35 @@ TEST_F(VulkanWindowTest, OneRecreatePerResizeAndRebuildAfterDeviceLoss)
     EXPECT_TRUE(window->IsQmlReady());
 }
 
+// A renderer told isRenderPassUpdated reads the shape of the chain just built, the one it records into.
+TEST_F(VulkanWindowTest, RenderersSeeTheNewChainsShapeInItsFirstFrame)
+{
+    QStringList shapes;
+    QObject::connect(window->GetRenderHooks(), &RenderHooks::WillRender, recorder.get(),
+                     [&](uint32_t, bool updated) {
+                         if (!updated)
+                             return;
+                         const VkExtent2D extent = window->GetSwapChainExtent();
+                         shapes << QStringLiteral("%1x%2 %3 images at %4")
+                                       .arg(extent.width)
+                                       .arg(extent.height)
+                                       .arg(window->GetSwapChainCount())
+                                       .arg(window->GetDevicePixelRatio());
+                     },
+                     Qt::DirectConnection);
+    ASSERT_TRUE(RunFrames(3));
+    window->resize(80, 60);
+    ASSERT_TRUE(WaitFor([&] {
+        window->RequestFrame();
+        return shapes.size() >= 2;
+    }));
+    const qreal ratio = window->devicePixelRatio();
+    const auto shape = [&](int w, int h) {
+        return QStringLiteral("%1x%2 3 images at %3").arg(std::lround(w * ratio)).arg(std::lround(h * ratio)).arg(ratio);
+    };
+    EXPECT_EQ(shapes, QStringList({shape(64, 48), shape(80, 60)}));
+}
+
 // lavapipe on Xvfb offers SDR sRGB 8-bit only: a wide-gamut HDR wish, and the way back, keep the chain
 // (a rebuild would wait for the device and make the same one) and frames go on.
 TEST_F(VulkanWindowTest, WishTheSurfaceCannotMeetKeepsTheChain)
