@@ -20,7 +20,8 @@ public:
     void AttachThumbnails();
     // The thumbnails' own window, if any, goes.
     void QuitDetachedThumbnails();
-    // The stage's strip hidden (still receiving) or closed (receiving nothing).
+    // The stage's strip hidden (still receiving) or closed (receiving nothing, the detached window gone
+    // too).
     void HideThumbnails(bool hidden, bool closed);
     void ToggleParticipantList();
     void ShowParticipantList(bool open);

@@ -296,10 +296,8 @@ void ThumbnailsController::closeThumbnails()
         return;
     QMetaObject::invokeMethod(
         room_.Lock().information.get(),
-        [room] {
-            room->GetLiveScreenRequests()->QuitDetachedThumbnails();
-            room->GetLiveScreenRequests()->HideThumbnails(true, true);
-        },
+        // Closed takes the detached window with it.
+        [room] { room->GetLiveScreenRequests()->HideThumbnails(true, true); },
         Qt::QueuedConnection);
 }
 

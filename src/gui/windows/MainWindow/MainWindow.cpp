@@ -92,8 +92,7 @@ void MainWindow::FollowScreenRequests()
     connect(requests, &MainScreenRequests::LiveRoomRequested, this, &MainWindow::LoadLiveRoomView);
     connect(requests, &MainScreenRequests::StreamToPresenterRequested, this, &MainWindow::LoadStreamToPresenter);
     connect(requests, &MainScreenRequests::GenericJanusVideoRoomRequested, this, &MainWindow::LoadGenericJanusVideoRoom);
-    connect(requests, &MainScreenRequests::LinkFollowRequested, this,
-            [this](const Halvoren::LinkUserActivity& link) { HandleLink(link); });
+    connect(requests, &MainScreenRequests::LinkFollowRequested, this, &MainWindow::HandleLink);
     connect(requests, &MainScreenRequests::RoomConnectionFailedReported, this, &MainWindow::HandleRoomConnectionFailure);
     connect(requests, &MainScreenRequests::KickedFromRoomReported, this, &MainWindow::KickedFromRoom);
     connect(requests, &MainScreenRequests::RoomSessionEndedReported, this, &MainWindow::RoomSessionEnded);
